@@ -1,0 +1,40 @@
+// The answer: age and days left rendered into their slots between the fixed
+// pieces, and the run's end with the low 8 bits of the days as its status.
+
+#include "calendar/next_birthday.hpp"
+#include "dialogue/dialogue.hpp"
+#include "dialogue/run_frame.hpp"
+#include "dialogue/texts.hpp"
+
+// Five digits and a '$' at most; the rest of each slot is never shown.
+constinit char age_slot[16] = {};
+constinit char days_slot[16] = {};
+
+std::uint8_t render_decimal(std::uint16_t value, char* destination) {
+    char reversed[5];
+    std::uint8_t count = 0;
+    do {
+        reversed[count++] = static_cast<char>('0' + value % 10U);
+        value = static_cast<std::uint16_t>(value / 10U);
+    } while (value != 0);
+    for (std::uint8_t i = 0; i < count; ++i) {
+        destination[i] = reversed[count - 1 - i];
+    }
+    return count;
+}
+
+void print_result_line() {
+    age_slot[render_decimal(birthday_result.age, age_slot)] = '$';
+    days_slot[render_decimal(birthday_result.days_left, days_slot)] = '$';
+
+    print_text(msg_newline);
+    print_text(msg_result_head);
+    print_text(age_slot);
+    print_text(msg_result_mid);
+    print_text(days_slot);
+    print_text(msg_result_tail);
+    print_text(msg_newline);
+
+    exit_status = static_cast<std::uint8_t>(birthday_result.days_left & 0xFFU);
+    end_run();
+}

@@ -1,0 +1,3 @@
+#include "dialogue/dialogue.hpp"
+
+int main() { run_dialogue(); }

@@ -1,0 +1,26 @@
+// Runs a program as a child process with given standard input, and gives
+// back what it wrote and how it ended. For the tests of the real binary.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct process_result {
+    std::string out;
+    std::string err;
+    int exit_code = -1;    // when it exited
+    int signal = 0;        // when a signal ended it
+};
+
+struct process_options {
+    std::string input;              // written to its standard input, then closed
+    bool close_stdin = false;       // start it with descriptor 0 closed
+    std::string stdout_path;        // when set, standard output goes to this file
+    std::vector<std::string> env;   // NAME=VALUE added to the environment
+};
+
+process_result run_process(const std::vector<std::string>& argv, const process_options& options);
+
+// argv for the real binary under a faked clock at noon on date (YYYY-MM-DD),
+// with TZ fixed, so that the local date is that date.
+std::vector<std::string> faked_clock_command(const std::string& date);
