@@ -39,3 +39,18 @@ test-sanitize: $(SANITIZE_DIR)/CMakeCache.txt
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+
+# Installing and packaging, like any other Unix program. DESTDIR, when set,
+# is honoured by cmake --install for staged installs.
+PREFIX ?= /usr/local
+PACKAGE_TOOLS = dpkg-dev file
+TEST_PACKAGES += groff-base $(PACKAGE_TOOLS)
+
+.PHONY: install package
+
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+package: build
+	@./scripts/ensure-packages $(PACKAGE_TOOLS)
+	cmake --build $(BUILD_DIR) --target package
