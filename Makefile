@@ -6,8 +6,10 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # What the build and the tests need on a Debian machine.
 BUILD_PACKAGES = cmake g++ make
 TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev faketime
+# Configuring the build directory needs gtest, so the benchmark takes it too.
+BENCH_PACKAGES = $(BUILD_PACKAGES) libgtest-dev binutils valgrind time
 
-.PHONY: all build run test test-native test-sanitize deps clean
+.PHONY: all build run test test-native test-sanitize deps clean bench
 
 all: build
 
@@ -36,6 +38,18 @@ $(SANITIZE_DIR)/CMakeCache.txt:
 test-sanitize: $(SANITIZE_DIR)/CMakeCache.txt
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	ASAN_OPTIONS=verify_asan_link_order=0 ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
+
+# Start-up cost and footprint beside a minimal C program; reports figures,
+# never fails on one. The DOS program is built for its size when the build
+# has a target for it.
+bench:
+	@./scripts/ensure-packages $(BENCH_PACKAGES)
+	@$(MAKE) --no-print-directory $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target compleanno minimal_c
+	@if cmake --build $(BUILD_DIR) --target help | grep -Eq '(^|[ .])dos(:|$$)'; then \
+		cmake --build $(BUILD_DIR) -j $(JOBS) --target dos || echo "bench: the DOS program did not build"; \
+	fi
+	@./bench/run $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
