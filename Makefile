@@ -5,9 +5,9 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 # What the build and the tests need on a Debian machine.
 BUILD_PACKAGES = cmake g++ make
-TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev faketime
+TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev faketime dosbox
 
-.PHONY: all build run test test-native test-sanitize deps clean
+.PHONY: all build run test test-native test-sanitize deps clean dos
 
 all: build
 
@@ -16,6 +16,10 @@ $(BUILD_DIR)/CMakeCache.txt:
 
 build: $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# COMPLEAN.COM, the MS-DOS program, alone.
+dos: $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) --target dos
 
 run: build
 	@./$(BUILD_DIR)/compleanno
