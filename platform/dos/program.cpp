@@ -1,8 +1,8 @@
 // The whole DOS program as one translation unit: the logic's own sources,
 // unchanged, and the DOS services. Seeing all of it at once, the compiler
-// inlines the stages that run once and keeps every record at a fixed
-// address, which makes the .COM about a fifth smaller than linking the
-// files one by one.
+// inlines the stages that run once and reaches every record at its fixed
+// address: the .COM comes out about 15 % smaller (1,224 bytes against 1,446)
+// than from the files compiled one by one.
 
 #include "calendar/next_birthday.cpp"
 #include "date_entry/date_line.cpp"
