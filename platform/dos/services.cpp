@@ -12,10 +12,11 @@ struct dos_result {
     std::uint16_t dx;
 };
 
-// The one way into DOS: function in AH, AL and DX as given, and CX and DX as
-// the function leaves them. AH and DX are loaded inside the asm with 16-bit
-// moves: the compiler would load each with a 32-bit move, two bytes longer
-// in 16-bit code, and there are a dozen calls. The memory clobber is there
+// The one way into DOS: function in AH, AL and DX as given (AL matters to
+// 4Ch only), and CX and DX as the function leaves them. AH and DX are loaded
+// inside the asm with 16-bit moves: the compiler believes it writes 32-bit
+// code and would use 32-bit moves, which in 16-bit code take an operand-size
+// prefix and two more bytes of immediate. The memory clobber is there
 // because DOS reads the texts and fills the line buffer.
 template <std::uint8_t function>
 inline dos_result call_dos(std::uint16_t dx_in, std::uint8_t al = 0) {
@@ -42,7 +43,9 @@ void display_string(const char* text) { call_dos<0x09>(offset_of(text)); }
 // Function 0Ah: DOS reads the capacity byte, stores at most capacity - 1
 // characters and the carriage return in the text, and their count. Nothing
 // past the record is written as long as capacity is no more than the 16
-// bytes of text, which the caller sets.
+// bytes of text, which the caller sets. DOSBox takes one character more
+// (and then refuses the carriage return), which still lands inside the
+// text; the caller holds a count above 15 to 15 before it writes the '$'.
 void buffered_keyboard_input(line_buffer_record& buffer) {
     static_assert(sizeof buffer.text == 16);
     call_dos<0x0A>(offset_of(&buffer));
