@@ -5,11 +5,11 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 # What the build and the tests need on a Debian machine.
 BUILD_PACKAGES = cmake g++ make
-TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev faketime
+TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev faketime dosbox
 # Configuring the build directory needs gtest, so the benchmark takes it too.
 BENCH_PACKAGES = $(BUILD_PACKAGES) libgtest-dev binutils valgrind time
 
-.PHONY: all build run test test-native test-sanitize deps clean bench
+.PHONY: all build run test test-native test-sanitize deps clean bench dos
 
 all: build
 
@@ -18,6 +18,10 @@ $(BUILD_DIR)/CMakeCache.txt:
 
 build: $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# COMPLEAN.COM, the MS-DOS program, alone.
+dos: $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) --target dos
 
 run: build
 	@./$(BUILD_DIR)/compleanno

@@ -1,0 +1,34 @@
+/* COMPLEAN.COM: a flat image that DOS loads at offset 0x100 of one segment
+   and enters at its first byte, so the start-up code comes first. The
+   records without initial contents follow the image, unwritten; the
+   start-up code zeroes them. */
+OUTPUT_FORMAT(binary)
+OUTPUT_ARCH(i386)
+ENTRY(_start)
+
+SECTIONS
+{
+    . = 0x100;
+    .text : {
+        *(.text.start)
+        *(.text .text.*)
+        *(.rodata .rodata.*)
+        *(.data .data.*)
+    }
+    __image_end = .;
+    .bss (NOLOAD) : {
+        __bss_start = .;
+        *(.bss .bss.*)
+        *(COMMON)
+        __bss_end = .;
+    }
+    __bss_size = __bss_end - __bss_start;
+    /DISCARD/ : {
+        *(.eh_frame*)
+        *(.comment)
+        *(.note*)
+    }
+}
+
+ASSERT(__image_end - 0x100 <= 1536, "COMPLEAN.COM is larger than 1536 bytes")
+ASSERT(__bss_end <= 0xF000, "the records leave no room for the stack")

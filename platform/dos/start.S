@@ -1,0 +1,24 @@
+// The first bytes of COMPLEAN.COM, at offset 0x100 of its segment.
+//
+// DOS enters a .COM program with CS = DS = ES = SS, SP near the top of the
+// segment and the direction flag undefined. Before any C++ runs this code
+// establishes what the compiler assumes of its environment:
+//  - DF is clear, so string instructions count upwards;
+//  - ESP is SP zero-extended: the compiled code addresses the stack through
+//    ESP, and stale upper bits would point outside the segment;
+//  - .bss is zero: DOS does not clear memory past the file image, and a
+//    record left over from an earlier program would hold its values.
+// Then it hands over to run_dialogue, which ends the process itself.
+
+    .code16
+    .section .text.start, "ax"
+    .globl _start
+_start:
+    cld
+    movzwl %sp, %esp
+    movw $__bss_start, %di
+    movw $__bss_size, %cx
+    xorw %ax, %ax
+    rep stosb
+    // run_dialogue() never returns, so no return address is pushed.
+    jmp _Z12run_dialoguev

@@ -1,0 +1,201 @@
+// COMPLEAN.COM under DOSBox against the native program: for every line and
+// date of one table, the same bytes on standard output and the same exit
+// status. DOSBox starts once per date and runs all of that date's lines
+// from a batch file, each redirected from and to files of its own, with the
+// status caught by an errorlevel ladder, the only way DOS shows it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/process.hpp"
+
+namespace {
+
+struct dos_case {
+    const char* today;  // YYYY-MM-DD, noon UTC
+    std::string line;   // typed, at most 15 characters; CR is added
+};
+
+// DOSBox's buffered input never ends a line without a CR and refuses the
+// CR after a sixteenth character, so every line here is at most 15 long.
+const dos_case dos_cases[] = {
+    // Answers, with mixed separators, leading zeros, more than three groups.
+    {"2024-03-01", "15/06/1990"},
+    {"2024-03-01", "15x6x1990"},
+    {"2024-03-01", "(15) 6=1990"},
+    {"2024-03-01", "-15--06--1990-"},
+    {"2024-03-01", "1 3 1990"},
+    {"2024-03-01", "1*2*1990"},
+    {"2024-03-01", "15:06-2024"},
+    {"2024-03-01", "29 2 2000"},
+    {"2024-03-01", "9 9 15/06/1990"},
+    {"2024-03-01", "01/01/1990     "},
+    {"2024-03-01", "000015/0006/090"},
+    // Format errors: the code of the first refused character is the status.
+    {"2024-03-01", ""},
+    {"2024-03-01", "15.06.1990"},
+    {"2024-03-01", "1a/02/1990"},
+    {"2024-03-01", "15X06X1990"},
+    {"2024-03-01", "15\t06\t1990"},
+    {"2024-03-01", "1a.b"},
+    {"2024-03-01", "12$"},
+    {"2024-03-01", "01/01/1990 is m"},
+    // Rejections: a month outside 1 to 12, a birth year in the future.
+    {"2024-03-01", "1990"},
+    {"2024-03-01", "3/0/1990"},
+    {"2024-03-01", "13/13/1990"},
+    {"2024-03-01", "1/1/2025"},
+    {"2024-03-01", "1/1/99999"},
+    // Leap days and the turn of the year, around a leap year and a common one.
+    {"2024-07-01", "15/06/1990"},
+    {"2024-07-01", "15/06/90"},
+    {"2024-01-20", "10/1/1990"},
+    {"2024-12-31", "1/1/1990"},
+    {"2024-12-31", "31/12/2024"},
+    {"2024-12-01", "10-3-1990"},
+    {"2024-01-01", "31/12/1990"},
+    {"2023-01-01", "31/12/1990"},
+    {"2023-01-01", "14/09/1990"},
+    {"2023-02-28", "29/02/2000"},
+    {"2023-02-28", "28/02/2000"},
+    {"2023-03-01", "29/02/2000"},
+    {"2023-03-01", "1/3/2000"},
+    {"2024-02-29", "29/02/2000"},
+    {"2024-02-29", "1/3/2000"},
+    {"2024-02-29", "28/2/2000"},
+    {"2023-05-17", "0 3 1990"},
+    {"2023-05-17", "45/1/1980"},
+    // The ends of the DOS calendar.
+    {"1980-01-01", "1/1/1980"},
+    {"1980-01-01", "2/1/1979"},
+    {"2099-12-31", "31/12/2099"},
+    {"2099-12-31", "29/2/1904"},
+};
+
+std::vector<std::string> dates_of_cases() {
+    std::vector<std::string> dates;
+    for (const dos_case& c : dos_cases) {
+        if (std::find(dates.begin(), dates.end(), c.today) == dates.end()) {
+            dates.emplace_back(c.today);
+        }
+    }
+    return dates;
+}
+
+void write_file(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    ASSERT_TRUE(out.good()) << path;
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Headless and quiet: no window, no sound, and as fast as the host allows.
+const char dosbox_conf[] =
+    "[sdl]\nfullscreen=false\noutput=surface\n"
+    "[dosbox]\nmemsize=4\n"
+    "[cpu]\ncore=normal\ncycles=max\n"
+    "[mixer]\nnosound=true\n"
+    "[midi]\nmpu401=none\nmididevice=none\n"
+    "[sblaster]\nsbtype=none\n"
+    "[gus]\ngus=false\n"
+    "[speaker]\npcspeaker=false\ntandy=off\ndisney=false\n"
+    "[joystick]\njoysticktype=none\n"
+    "[serial]\nserial1=disabled\nserial2=disabled\nserial3=disabled\nserial4=disabled\n"
+    "[dos]\nxms=false\nems=false\numb=false\n";
+
+// Leaves the errorlevel in S, 0 to 255. DOSBox opens the file of a
+// redirection even on a line whose IF is false, so the ladder sets a
+// variable and only the line after it writes a file.
+std::string ladder_bat() {
+    std::string bat = "@echo off\r\n";
+    for (int n = 0; n < 256; ++n) {
+        bat += "if errorlevel " + std::to_string(n) + " set S=" + std::to_string(n) + "\r\n";
+    }
+    return bat;
+}
+
+int parse_status(const std::string& text) {
+    std::istringstream in(text);
+    int status = -1;
+    in >> status;
+    return status;
+}
+
+// Long enough for a slow machine, short enough that a hung DOSBox (one that
+// waits for a key, or a batch that never reaches its exit) cannot stall the
+// test suite.
+constexpr const char* dosbox_timeout_seconds = "60";
+
+class DosAgainstNative : public testing::TestWithParam<std::string> {};
+
+TEST_P(DosAgainstNative, SameBytesAndExitStatus) {
+    const std::string& date = GetParam();
+    std::vector<const dos_case*> cases;
+    for (const dos_case& c : dos_cases) {
+        if (date == c.today) {
+            cases.push_back(&c);
+        }
+    }
+
+    const std::filesystem::path dir = std::filesystem::path(DOS_RUN_DIR) / date;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(COMPLEAN_COM, dir / "COMPLEAN.COM");
+    write_file(dir / "dosbox.conf", dosbox_conf);
+    write_file(dir / "LADDER.BAT", ladder_bat());
+    std::string run = "@echo off\r\n";
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const std::string n = std::to_string(k);
+        ASSERT_LE(cases[k]->line.size(), 15U) << cases[k]->line;
+        write_file(dir / ("I" + n + ".TXT"), cases[k]->line + "\r");
+        run += "COMPLEAN.COM < I" + n + ".TXT > O" + n + ".TXT\r\n";
+        run += "call LADDER.BAT\r\n";
+        run += "echo %S%>S" + n + ".TXT\r\n";
+    }
+    // The marker tells a batch that ran to its end from one cut short.
+    run += "echo end>END.TXT\r\nexit\r\n";
+    write_file(dir / "RUN.BAT", run);
+
+    const process_result dosbox = run_process(
+        {"timeout", "-k", "5", dosbox_timeout_seconds, "env", "-C", dir.string(),
+         "HOME=" + dir.string(), "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TZ=UTC",
+         "faketime", date + " 12:00:00", "dosbox", "-conf", "dosbox.conf", "-c", "mount c .",
+         "-c", "c:", "-c", "RUN.BAT"},
+        process_options{});
+    ASSERT_NE(dosbox.exit_code, 127) << "dosbox or faketime is not installed (make deps)";
+    ASSERT_NE(dosbox.exit_code, 124) << "DOSBox did not finish within "
+                                     << dosbox_timeout_seconds << " s\n"
+                                     << dosbox.out << dosbox.err;
+    ASSERT_TRUE(std::filesystem::exists(dir / "END.TXT"))
+        << "the batch did not run to its end\n" << dosbox.out << dosbox.err;
+
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const std::string& line = cases[k]->line;
+        SCOPED_TRACE(date + " \"" + line + "\"");
+        process_options options;
+        options.input = line + "\r";
+        const process_result native = run_process(faked_clock_command(date), options);
+        const std::string n = std::to_string(k);
+        EXPECT_EQ(read_file(dir / ("O" + n + ".TXT")), native.out);
+        EXPECT_EQ(parse_status(read_file(dir / ("S" + n + ".TXT"))), native.exit_code);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ByDate, DosAgainstNative, testing::ValuesIn(dates_of_cases()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             std::string name = "on_" + info.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+}  // namespace
