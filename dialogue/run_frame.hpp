@@ -14,7 +14,3 @@ void print_text(const char* text);
 // Ends the run with exit_status. Every run ends here, exactly once.
 [[noreturn]] void end_run();
 
-// Prints a message on the line after the input, with no line break after
-// it, and ends the run with status. The format error and the two rejections
-// of an unusable date all end this way.
-[[noreturn]] void reject_line(const char* message, std::uint8_t status);
