@@ -69,16 +69,14 @@ void on_stop_signal(int signal) {
         give_back_terminal();
     }
     take_default_action(signal);
-    // Resumed.
+    // Resumed; the handler of SIGCONT, blocked until now, takes the
+    // terminal again.
     (void)sigaction(signal, &stop_action, nullptr);
-    if (editing != 0) {
-        take_terminal();
-    }
     errno = saved_errno;
 }
 
-// Also after a stop that went by us (SIGSTOP), when the shell may have set
-// the terminal back to its own settings.
+// After any stop, also one that went by us (SIGSTOP): the shell may have
+// set the terminal back to its own settings meanwhile.
 void on_resume_signal(int) {
     const int saved_errno = errno;
     if (editing != 0) {
