@@ -31,7 +31,7 @@ using clock_type = std::chrono::steady_clock;
 // Long enough for a loaded machine and a sanitized build; only a failing
 // test ever waits this long.
 constexpr auto patience = std::chrono::seconds(20);
-// How long a person leaves between two keys when the key shows nothing.
+// How long a person waits after a key that may show nothing.
 constexpr auto pause_between_keys = std::chrono::milliseconds(200);
 
 const std::string prompt = "Dammi la tua data di nascita (gg/mm/aaaa):";
@@ -213,26 +213,33 @@ public:
         return wait_until([this] { return process_state() == 'T'; });
     }
 
-    // One key after the other, each left time to show its echo.
+    // One key after the other, each once the one before has shown: a key
+    // that raises a signal afterwards cannot overtake them. Only an erase may
+    // show nothing (on an empty line); it gets a pause instead.
     void type(const std::string& keys) {
         std::size_t i = 0;
         while (i < keys.size()) {
             std::size_t length = 1;
             const auto lead = static_cast<unsigned char>(keys[i]);
             if (lead >= 0xC0) length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-            press(keys.substr(i, length));
+            const std::string key = keys.substr(i, length);
+            const std::size_t shown = output_.size();
+            press(key);
+            const bool may_show_nothing = key == "\b" || key == "\x7f";
+            const auto until = clock_type::now() + (may_show_nothing ? pause_between_keys : patience);
+            while (output_.size() == shown && clock_type::now() < until) {
+                drain(10);
+            }
+            if (!may_show_nothing && output_.size() == shown) {
+                ADD_FAILURE() << "no echo for key " << static_cast<int>(lead);
+            }
             i += length;
         }
     }
 
     void press(const std::string& key) {
-        const std::size_t shown = output_.size();
         if (write(master_, key.data(), key.size()) != static_cast<ssize_t>(key.size())) {
             ADD_FAILURE() << "cannot type";
-        }
-        const auto until = clock_type::now() + pause_between_keys;
-        while (output_.size() == shown && clock_type::now() < until) {
-            drain(10);
         }
     }
 
