@@ -5,6 +5,8 @@
 
 #include "platform/services.hpp"
 
+#include "platform/posix/terminal_line.hpp"
+
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -102,9 +104,23 @@ void buffered_keyboard_input(line_buffer_record& buffer) {
     }
     const std::uint8_t max_kept = room > 0 ? static_cast<std::uint8_t>(room - 1) : 0;
     const bool terminal = isatty(STDIN_FILENO) != 0;
+    if (terminal) {
+        std::uint8_t typed = 0;
+        int error = 0;
+        switch (read_terminal_line(buffer.text, max_kept, typed, error)) {
+            case terminal_read::done:
+                buffer.count = typed;
+                buffer.text[typed] = '\r';
+                return;
+            case terminal_read::echo_failed:
+                fail_on_output(error);
+            case terminal_read::unavailable:
+                break;  // the terminal's own line mode, below
+        }
+    }
     const std::uint8_t count = read_line(buffer.text, max_kept);
-    // DOS echoes redirected input, then the carriage return; a terminal in
-    // its own line mode has echoed the line already.
+    // DOS echoes redirected input, then the carriage return; a terminal left
+    // in its own line mode has echoed the line already.
     if (!terminal) {
         for (std::uint8_t i = 0; i < count; ++i) {
             put_byte(static_cast<char>(buffer.text[i]));

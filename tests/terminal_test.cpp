@@ -1,0 +1,453 @@
+// The real binary on a pseudo-terminal, typed at as a person would, key by
+// key once the program waits for keys. What counts is what the screen shows
+// (the output rendered: CR, LF, BS, BEL), the way the run ended, and the
+// terminal's settings before, during and after.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/process.hpp"
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+// Long enough for a loaded machine and a sanitized build; only a failing
+// test ever waits this long.
+constexpr auto patience = std::chrono::seconds(20);
+// How long a person waits after a key that may show nothing.
+constexpr auto pause_between_keys = std::chrono::milliseconds(200);
+
+const std::string prompt = "Dammi la tua data di nascita (gg/mm/aaaa):";
+const std::string format_error = "Errore di formato: i separatori ammessi sono /*() x=:-";
+const std::string month_error = "Errore: il mese deve essere compreso tra 1 e 12";
+const std::string answer_106 = "Il tuo prossimo compleanno (34 anni) e' tra 106 giorni: auguri!";
+
+// --- the screen ---------------------------------------------------------
+
+struct screen {
+    std::vector<std::string> rows;  // trailing blanks and empty last rows dropped
+    int bells = 0;
+};
+
+// A terminal of unbounded width: printable characters overwrite the cell
+// under the cursor, CR goes to column 0, LF one row down, BS one column left;
+// a UTF-8 character takes one cell. Other control bytes move nothing.
+screen render(const std::string& output) {
+    std::vector<std::vector<std::string>> cells(1);
+    std::size_t row = 0, column = 0;
+    screen shown;
+    for (const char ch : output) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\r') {
+            column = 0;
+        } else if (c == '\n') {
+            if (++row == cells.size()) cells.emplace_back();
+        } else if (c == '\b') {
+            if (column > 0) --column;
+        } else if (c == '\a') {
+            ++shown.bells;
+        } else if (c < 32 || c == 127) {
+        } else if ((c & 0xC0) == 0x80 && column > 0) {
+            cells[row][column - 1] += ch;
+        } else {
+            if (cells[row].size() <= column) cells[row].resize(column + 1, " ");
+            cells[row][column++] = std::string(1, ch);
+        }
+    }
+    for (const auto& line : cells) {
+        std::string text;
+        for (const std::string& cell : line) text += cell;
+        text.erase(text.find_last_not_of(' ') + 1);
+        shown.rows.push_back(text);
+    }
+    while (!shown.rows.empty() && shown.rows.back().empty()) shown.rows.pop_back();
+    return shown;
+}
+
+TEST(ScreenRenderer, RendersWhatATerminalShows) {
+    const screen s = render("ab\bc\r\nx\a\r\r\ny\xc3\xa0z\b\b-\r\n\r\n");
+    EXPECT_EQ(s.rows, (std::vector<std::string>{"ac", "x", "y-z"}));
+    EXPECT_EQ(s.bells, 1);
+}
+
+// --- the terminal settings -------------------------------------------------
+
+void expect_same_settings(const termios& actual, const termios& expected) {
+    EXPECT_EQ(actual.c_iflag, expected.c_iflag);
+    EXPECT_EQ(actual.c_oflag, expected.c_oflag);
+    EXPECT_EQ(actual.c_cflag, expected.c_cflag);
+    EXPECT_EQ(actual.c_lflag, expected.c_lflag);
+    EXPECT_EQ(std::vector<cc_t>(actual.c_cc, actual.c_cc + NCCS),
+              std::vector<cc_t>(expected.c_cc, expected.c_cc + NCCS));
+    EXPECT_EQ(cfgetispeed(&actual), cfgetispeed(&expected));
+    EXPECT_EQ(cfgetospeed(&actual), cfgetospeed(&expected));
+}
+
+// --- a run on a pseudo-terminal ----------------------------------------------
+
+// The program runs in a process group of its own in the foreground of the
+// terminal, with a session leader for parent, as under a shell with job
+// control: so Ctrl-Z really stops it. The session leader reports the
+// program's pid and, at the end, its wait status through a pipe.
+class terminal_run {
+public:
+    explicit terminal_run(const std::vector<std::string>& argv, bool carriage_return_as_is = false) {
+        winsize size{};
+        size.ws_row = 24;
+        size.ws_col = 80;
+        if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+            ADD_FAILURE() << "openpty: " << std::strerror(errno);
+            return;
+        }
+        fcntl(master_, F_SETFD, FD_CLOEXEC);
+        fcntl(slave_, F_SETFD, FD_CLOEXEC);
+        if (carriage_return_as_is) {
+            termios t{};
+            tcgetattr(slave_, &t);
+            t.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
+            tcsetattr(slave_, TCSANOW, &t);
+        }
+        tcgetattr(slave_, &before_);
+
+        int report[2];
+        if (pipe2(report, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "pipe: " << std::strerror(errno);
+            return;
+        }
+        std::vector<std::string> args = argv;
+        std::vector<char*> argp;
+        for (std::string& a : args) argp.push_back(a.data());
+        argp.push_back(nullptr);
+
+        leader_ = fork();
+        if (leader_ == 0) {
+            setsid();
+            ioctl(slave_, TIOCSCTTY, 0);
+            dup2(slave_, 0);
+            dup2(slave_, 1);
+            dup2(slave_, 2);
+            const pid_t program = fork();
+            if (program == 0) {
+                setpgid(0, 0);
+                signal(SIGTTOU, SIG_IGN);
+                tcsetpgrp(0, getpid());
+                signal(SIGTTOU, SIG_DFL);
+                const rlimit no_core{0, 0};
+                setrlimit(RLIMIT_CORE, &no_core);
+                execvp(argp[0], argp.data());
+                _exit(127);
+            }
+            setpgid(program, program);
+            (void)!write(report[1], &program, sizeof program);
+            int status = 0;
+            while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+            }
+            (void)!write(report[1], &status, sizeof status);
+            _exit(0);
+        }
+        close(report[1]);
+        report_ = report[0];
+        if (leader_ < 0) {
+            ADD_FAILURE() << "fork: " << std::strerror(errno);
+            return;
+        }
+        if (!read_report(&program_, sizeof program_)) {
+            ADD_FAILURE() << "the program's pid never came";
+        }
+    }
+
+    ~terminal_run() {
+        if (program_ > 0 && !ended_) kill(program_, SIGKILL);
+        if (leader_ > 0) {
+            kill(leader_, SIGKILL);
+            waitpid(leader_, nullptr, 0);
+        }
+        if (report_ >= 0) close(report_);
+        if (master_ >= 0) close(master_);
+        if (slave_ >= 0) close(slave_);
+    }
+
+    terminal_run(const terminal_run&) = delete;
+    terminal_run& operator=(const terminal_run&) = delete;
+
+    const termios& before() const { return before_; }
+    pid_t program() const { return program_; }
+
+    termios settings() const {
+        termios t{};
+        tcgetattr(slave_, &t);
+        return t;
+    }
+
+    // Until the program has taken the terminal out of its line mode: from
+    // then on it reads key by key.
+    bool wait_for_editing() {
+        return wait_until([this] { return (settings().c_lflag & ICANON) == 0; });
+    }
+
+    bool wait_for_settings(const termios& expected) {
+        return wait_until([&] {
+            const termios now = settings();
+            return now.c_lflag == expected.c_lflag && now.c_iflag == expected.c_iflag;
+        });
+    }
+
+    bool wait_until_stopped() {
+        return wait_until([this] { return process_state() == 'T'; });
+    }
+
+    // One key after the other, each once the one before has shown: a key
+    // that raises a signal afterwards cannot overtake them. Only an erase may
+    // show nothing (on an empty line); it gets a pause instead.
+    void type(const std::string& keys) {
+        std::size_t i = 0;
+        while (i < keys.size()) {
+            std::size_t length = 1;
+            const auto lead = static_cast<unsigned char>(keys[i]);
+            if (lead >= 0xC0) length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+            const std::string key = keys.substr(i, length);
+            const std::size_t shown = output_.size();
+            press(key);
+            const bool may_show_nothing = key == "\b" || key == "\x7f";
+            const auto until = clock_type::now() + (may_show_nothing ? pause_between_keys : patience);
+            while (output_.size() == shown && clock_type::now() < until) {
+                drain(10);
+            }
+            if (!may_show_nothing && output_.size() == shown) {
+                ADD_FAILURE() << "no echo for key " << static_cast<int>(lead);
+            }
+            i += length;
+        }
+    }
+
+    void press(const std::string& key) {
+        if (write(master_, key.data(), key.size()) != static_cast<ssize_t>(key.size())) {
+            ADD_FAILURE() << "cannot type";
+        }
+    }
+
+    // The program's wait status, -1 when it never ended.
+    int wait_for_end() {
+        int status = -1;
+        if (read_report(&status, sizeof status)) {
+            ended_ = true;
+            return status;
+        }
+        return -1;
+    }
+
+    // Everything the program wrote, once it has ended: a mark written behind
+    // its output on the same terminal comes out after all of it.
+    screen final_screen() {
+        static const std::string mark = "[end of the run]";
+        if (write(slave_, mark.data(), mark.size()) != static_cast<ssize_t>(mark.size())) {
+            ADD_FAILURE() << "cannot write the mark";
+        }
+        const auto until = clock_type::now() + patience;
+        std::size_t at = std::string::npos;
+        while ((at = output_.find(mark)) == std::string::npos && clock_type::now() < until) {
+            drain(50);
+        }
+        EXPECT_NE(at, std::string::npos) << "the output never ended: " << output_;
+        return render(output_.substr(0, at));
+    }
+
+private:
+    template <typename Condition>
+    bool wait_until(Condition condition) {
+        const auto until = clock_type::now() + patience;
+        while (!condition()) {
+            if (clock_type::now() >= until) return false;
+            drain(5);
+        }
+        return true;
+    }
+
+    void drain(int milliseconds) {
+        pollfd p{master_, POLLIN, 0};
+        if (poll(&p, 1, milliseconds) > 0 && (p.revents & POLLIN) != 0) {
+            char chunk[4096];
+            const ssize_t n = read(master_, chunk, sizeof chunk);
+            if (n > 0) output_.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+    bool read_report(void* into, std::size_t size) {
+        auto* bytes = static_cast<char*>(into);
+        std::size_t got = 0;
+        const auto until = clock_type::now() + patience;
+        while (got < size && clock_type::now() < until) {
+            pollfd p{report_, POLLIN, 0};
+            if (poll(&p, 1, 10) > 0) {
+                const ssize_t n = read(report_, bytes + got, size - got);
+                if (n <= 0) return false;
+                got += static_cast<std::size_t>(n);
+            }
+            drain(0);  // the program must never wait on a full terminal
+        }
+        return got == size;
+    }
+
+    char process_state() const {
+        std::ifstream stat("/proc/" + std::to_string(program_) + "/stat");
+        std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::size_t close = all.rfind(')');
+        return close != std::string::npos && close + 2 < all.size() ? all[close + 2] : '?';
+    }
+
+    int master_ = -1;
+    int slave_ = -1;
+    int report_ = -1;
+    pid_t leader_ = -1;
+    pid_t program_ = -1;
+    bool ended_ = false;
+    termios before_{};
+    std::string output_;
+};
+
+std::vector<std::string> on_1_march_2024() { return faked_clock_command("2024-03-01"); }
+
+std::string describe(const std::string& keys) {
+    std::string text;
+    for (const char c : keys) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 32 || u >= 127) {
+            text += "\\x" + std::string(1, "0123456789abcdef"[u >> 4]) + "0123456789abcdef"[u & 15];
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+// --- typed lines -----------------------------------------------------------
+
+struct typed_case {
+    const char* what;
+    std::string keys;
+    bool carriage_return_as_is;  // the terminal does not turn CR into LF
+    std::vector<std::string> rows;
+    int bells;
+    int exit_code;
+};
+
+const std::vector<std::string> answered = {"", prompt + " 15/06/1990", "", answer_106};
+
+const typed_case typed_cases[] = {
+    {"a DEL and a Backspace", "15/07\x7f" "6/198\b90\r", false, answered, 0, 106},
+    {"Enter as a bare CR", "15/07\x7f" "6/198\b90\r", true, answered, 0, 106},
+    {"Enter as LF (Ctrl-J)", "15/06/1990\n", false, answered, 0, 106},
+    {"Ctrl-D ends a typed line", "15/06/1990\x04", false, answered, 0, 106},
+    {"erasing on an empty line does nothing", "\b\x7f" "15/06/1990\r", false, answered, 0, 106},
+    {"a control character is erased whole", "1\x01\b5/06/1990\r", false, answered, 0, 106},
+    {"a UTF-8 character is erased whole", "15/06/19\xc3\xa0\x7f" "90\r", false, answered, 0, 106},
+    {"17 characters keep 15", "15/06/1990-----12\r", false,
+     {"", prompt + " 15/06/1990-----", "", answer_106}, 2, 106},
+    {"a character with no room is refused whole", "15/06/1990----\xc3\xa0-\r", false,
+     {"", prompt + " 15/06/1990-----", "", answer_106}, 1, 106},
+    {"erasing makes room again", "15/06/1990-----7\b-\r", false,
+     {"", prompt + " 15/06/1990-----", "", answer_106}, 1, 106},
+    {"Ctrl-D on an empty line", "\x04", false, {"", prompt, format_error}, 0, 36},
+    {"Enter on an empty line", "\r", false, {"", prompt, format_error}, 0, 36},
+    {"Ctrl-A is stored and refused by the check", "15/0\x01" "6/1990\r", false,
+     {"", prompt + " 15/0^A6/1990", format_error}, 0, 1},
+    {"an arrow key does not move the cursor", "1\x1b[A\r", false,
+     {"", prompt + " 1^[[A", format_error}, 0, 27},
+};
+
+TEST(Terminal, TypedLinesShowAsOnDos) {
+    for (const typed_case& c : typed_cases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + describe(c.keys));
+        terminal_run run(on_1_march_2024(), c.carriage_return_as_is);
+        ASSERT_TRUE(run.wait_for_editing());
+        const termios during = run.settings();
+        // Only the input side: no echo, no line mode; signals stay on and
+        // output is processed as before.
+        EXPECT_EQ(during.c_lflag & (ECHO | ISIG), static_cast<tcflag_t>(ISIG));
+        EXPECT_EQ(during.c_iflag, run.before().c_iflag);
+        EXPECT_EQ(during.c_oflag, run.before().c_oflag);
+        EXPECT_EQ(during.c_cflag, run.before().c_cflag);
+
+        run.type(c.keys);
+        const int status = run.wait_for_end();
+        ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), c.exit_code);
+        expect_same_settings(run.settings(), run.before());
+        const screen shown = run.final_screen();
+        EXPECT_EQ(shown.rows, c.rows);
+        EXPECT_EQ(shown.bells, c.bells);
+    }
+}
+
+// --- interrupted runs ------------------------------------------------------
+
+struct interrupt_case {
+    const char* key;  // typed, or nullptr to send the signal with kill
+    int signal;
+};
+
+const interrupt_case interrupt_cases[] = {
+    {"\x03", SIGINT},   // Ctrl-C
+    {"\x1c", SIGQUIT},  // Ctrl-backslash
+    {nullptr, SIGTERM},
+    {nullptr, SIGHUP},
+};
+
+TEST(Terminal, InterruptedRunGivesTheTerminalBack) {
+    for (const interrupt_case& c : interrupt_cases) {
+        SCOPED_TRACE(strsignal(c.signal));
+        terminal_run run({COMPLEANNO_BINARY});
+        ASSERT_TRUE(run.wait_for_editing());
+        run.type("15/0");
+        if (c.key != nullptr) {
+            run.press(c.key);
+        } else {
+            kill(run.program(), c.signal);
+        }
+        const int status = run.wait_for_end();
+        ASSERT_TRUE(WIFSIGNALED(status)) << "wait status " << status;
+        EXPECT_EQ(WTERMSIG(status), c.signal);
+        expect_same_settings(run.settings(), run.before());
+        EXPECT_EQ(run.final_screen().rows, (std::vector<std::string>{"", prompt + " 15/0"}));
+    }
+}
+
+TEST(Terminal, SuspendGivesTheTerminalBackAndResumeTakesItAgain) {
+    terminal_run run({COMPLEANNO_BINARY});
+    ASSERT_TRUE(run.wait_for_editing());
+    const termios editing = run.settings();
+    run.type("12/3");
+    run.press("\x1a");  // Ctrl-Z
+    ASSERT_TRUE(run.wait_until_stopped());
+    expect_same_settings(run.settings(), run.before());
+
+    kill(run.program(), SIGCONT);
+    ASSERT_TRUE(run.wait_for_settings(editing));
+    expect_same_settings(run.settings(), editing);
+    run.type("4/5678\r");
+    const int status = run.wait_for_end();
+    ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 255);
+    expect_same_settings(run.settings(), run.before());
+    EXPECT_EQ(run.final_screen().rows,
+              (std::vector<std::string>{"", prompt + " 12/34/5678", month_error}));
+}
+
+}  // namespace
