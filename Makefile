@@ -1,13 +1,21 @@
 # The front door; CMake does the building underneath.
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
+FUZZ_DIR ?= build-fuzz
+# How long `make fuzz` runs; the bounded run of `make test` is set in
+# tests/fuzz/CMakeLists.txt.
+FUZZ_SECONDS ?= 600
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 # What the build and the tests need on a Debian machine.
 BUILD_PACKAGES = cmake g++ make
 TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev faketime
+# libFuzzer and its sanitizers come with clang's runtime libraries.
+TEST_PACKAGES += clang-14 libclang-rt-14-dev
+LINT_PACKAGES = $(TEST_PACKAGES) clang-tidy-14
 
 .PHONY: all build run test test-native test-sanitize deps clean
+.PHONY: fuzz fuzz-build test-fuzz lint
 
 all: build
 
@@ -26,6 +34,7 @@ deps:
 test: deps
 	$(MAKE) test-native
 	$(MAKE) test-sanitize
+	$(MAKE) test-fuzz
 
 test-native: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
@@ -37,5 +46,29 @@ test-sanitize: $(SANITIZE_DIR)/CMakeCache.txt
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	ASAN_OPTIONS=verify_asan_link_order=0 ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
+$(FUZZ_DIR)/CMakeCache.txt:
+	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCOMPLEANNO_FUZZ=ON -DCOMPLEANNO_TESTS=OFF
+
+fuzz-build: $(FUZZ_DIR)/CMakeCache.txt
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+
+# The bounded fuzz run, through ctest.
+test-fuzz: fuzz-build
+	ctest --test-dir $(FUZZ_DIR) --output-on-failure
+
+# As long as asked: make fuzz FUZZ_SECONDS=3600. New inputs are kept in
+# $(FUZZ_DIR)/tests/fuzz/corpus; a failing one is written to $(FUZZ_DIR)/.
+fuzz: deps fuzz-build
+	./$(FUZZ_DIR)/tests/fuzz/fuzz_dialogue -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+		-rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/ \
+		$(FUZZ_DIR)/tests/fuzz/corpus tests/fuzz/corpus
+
+# clang-tidy over the sources the native build compiles; silent when clean.
+lint:
+	@./scripts/ensure-packages $(LINT_PACKAGES)
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@./scripts/lint $(BUILD_DIR)
+
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)

@@ -51,12 +51,14 @@ process_result run_process(const std::vector<std::string>& argv, const process_o
         env_strings.push_back(extra);
     }
     std::vector<char*> envp;
+    envp.reserve(env_strings.size() + 1);
     for (std::string& s : env_strings) {
         envp.push_back(s.data());
     }
     envp.push_back(nullptr);
     std::vector<std::string> args = argv;
     std::vector<char*> argp;
+    argp.reserve(args.size() + 1);
     for (std::string& s : args) {
         argp.push_back(s.data());
     }
