@@ -10,9 +10,9 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # What the build and the tests need on a Debian machine.
 BUILD_PACKAGES = cmake g++ make
 TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev faketime
-# libFuzzer and its sanitizers come with clang's runtime libraries.
-TEST_PACKAGES += clang-14 libclang-rt-14-dev
-LINT_PACKAGES = $(TEST_PACKAGES) clang-tidy-14
+# libFuzzer and its sanitizers come with clang's runtime libraries;
+# clang-tidy is for make lint, which CI runs right after the tests.
+TEST_PACKAGES += clang-14 libclang-rt-14-dev clang-tidy-14
 
 .PHONY: all build run test test-native test-sanitize deps clean
 .PHONY: fuzz fuzz-build test-fuzz lint
@@ -66,7 +66,7 @@ fuzz: deps fuzz-build
 
 # clang-tidy over the sources the native build compiles; silent when clean.
 lint:
-	@./scripts/ensure-packages $(LINT_PACKAGES)
+	@./scripts/ensure-packages $(TEST_PACKAGES)
 	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@./scripts/lint $(BUILD_DIR)
 
