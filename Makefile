@@ -1,15 +1,23 @@
 # The front door; CMake does the building underneath.
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
+FUZZ_DIR ?= build-fuzz
+# How long `make fuzz` runs; the bounded run of `make test` is set in
+# tests/fuzz/CMakeLists.txt.
+FUZZ_SECONDS ?= 600
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 # What the build and the tests need on a Debian machine.
 BUILD_PACKAGES = cmake g++ make
 TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev faketime dosbox
+# libFuzzer and its sanitizers come with clang's runtime libraries;
+# clang-tidy is for make lint, which CI runs right after the tests.
+TEST_PACKAGES += clang-14 libclang-rt-14-dev clang-tidy-14
 # Configuring the build directory needs gtest, so the benchmark takes it too.
 BENCH_PACKAGES = $(BUILD_PACKAGES) libgtest-dev binutils valgrind time
 
 .PHONY: all build run test test-native test-sanitize deps clean bench dos
+.PHONY: fuzz fuzz-build test-fuzz lint
 
 all: build
 
@@ -32,6 +40,7 @@ deps:
 test: deps
 	$(MAKE) test-native
 	$(MAKE) test-sanitize
+	$(MAKE) test-fuzz
 
 test-native: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
@@ -55,8 +64,32 @@ bench:
 	fi
 	@./bench/run $(BUILD_DIR)
 
+$(FUZZ_DIR)/CMakeCache.txt:
+	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCOMPLEANNO_FUZZ=ON -DCOMPLEANNO_TESTS=OFF
+
+fuzz-build: $(FUZZ_DIR)/CMakeCache.txt
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+
+# The bounded fuzz run, through ctest.
+test-fuzz: fuzz-build
+	ctest --test-dir $(FUZZ_DIR) --output-on-failure
+
+# As long as asked: make fuzz FUZZ_SECONDS=3600. New inputs are kept in
+# $(FUZZ_DIR)/tests/fuzz/corpus; a failing one is written to $(FUZZ_DIR)/.
+fuzz: deps fuzz-build
+	./$(FUZZ_DIR)/tests/fuzz/fuzz_dialogue -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+		-rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/ \
+		$(FUZZ_DIR)/tests/fuzz/corpus tests/fuzz/corpus
+
+# clang-tidy over the sources the native build compiles; silent when clean.
+lint:
+	@./scripts/ensure-packages $(TEST_PACKAGES)
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@./scripts/lint $(BUILD_DIR)
+
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
 
 # Installing and packaging, like any other Unix program. DESTDIR, when set,
 # is honoured by cmake --install for staged installs.

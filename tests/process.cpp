@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <stdexcept>
@@ -51,20 +52,40 @@ process_result run_process(const std::vector<std::string>& argv, const process_o
         env_strings.push_back(extra);
     }
     std::vector<char*> envp;
+    envp.reserve(env_strings.size() + 1);
     for (std::string& s : env_strings) {
         envp.push_back(s.data());
     }
     envp.push_back(nullptr);
     std::vector<std::string> args = argv;
     std::vector<char*> argp;
+    argp.reserve(args.size() + 1);
     for (std::string& s : args) {
         argp.push_back(s.data());
     }
     argp.push_back(nullptr);
 
+    // The child starts with SIGPIPE at its default action unless asked
+    // otherwise; an ignored SIGPIPE is inherited from this process, which
+    // ignores it anyway while it feeds the input (see below).
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction old {};
+    sigaction(SIGPIPE, &ignore, &old);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (!options.sigpipe_ignored) {
+        sigset_t defaulted;
+        sigemptyset(&defaulted);
+        sigaddset(&defaulted, SIGPIPE);
+        posix_spawnattr_setsigdefault(&attributes, &defaulted);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    }
+
     pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
+    const int spawned = posix_spawnp(&pid, argp[0], &actions, &attributes, argp.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     close(in[0]);
     close(out[1]);
     close(err[1]);
@@ -72,16 +93,13 @@ process_result run_process(const std::vector<std::string>& argv, const process_o
         close(in[1]);
         close(out[0]);
         close(err[0]);
+        sigaction(SIGPIPE, &old, nullptr);
         throw std::runtime_error("cannot start " + argv[0]);
     }
 
     // Feed the input while reading both outputs, so a large input cannot
     // dead-lock against a child that writes; a child that stops reading
     // early makes the write fail with EPIPE, which is not an error here.
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    struct sigaction old {};
-    sigaction(SIGPIPE, &ignore, &old);
     fcntl(in[1], F_SETFL, O_NONBLOCK);
     std::size_t written = 0;
     bool in_open = true;
@@ -91,14 +109,34 @@ process_result run_process(const std::vector<std::string>& argv, const process_o
     }
     process_result result;
     bool out_open = true, err_open = true;
+    if (options.close_stdout_early) {
+        close(out[0]);
+        out_open = false;
+    }
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += options.timeout_seconds;
     while (out_open || err_open || in_open) {
+        int wait_ms = -1;
+        if (options.timeout_seconds > 0) {
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            const long long left = (deadline.tv_sec - now.tv_sec) * 1000LL +
+                                   (deadline.tv_nsec - now.tv_nsec) / 1000000;
+            if (left <= 0) {
+                kill(pid, SIGKILL);
+                result.timed_out = true;
+                break;
+            }
+            wait_ms = static_cast<int>(left);
+        }
         pollfd fds[3];
         int n = 0;
         int out_at = -1, err_at = -1, in_at = -1;
         if (out_open) { out_at = n; fds[n++] = {out[0], POLLIN, 0}; }
         if (err_open) { err_at = n; fds[n++] = {err[0], POLLIN, 0}; }
         if (in_open) { in_at = n; fds[n++] = {in[1], POLLOUT, 0}; }
-        if (poll(fds, static_cast<nfds_t>(n), -1) < 0) {
+        if (poll(fds, static_cast<nfds_t>(n), wait_ms) < 0) {
             if (errno == EINTR) continue;
             break;
         }
@@ -122,7 +160,12 @@ process_result run_process(const std::vector<std::string>& argv, const process_o
         }
     }
     sigaction(SIGPIPE, &old, nullptr);
-    close(out[0]);
+    if (in_open) {
+        close(in[1]);
+    }
+    if (!options.close_stdout_early) {
+        close(out[0]);
+    }
     close(err[0]);
 
     int status = 0;

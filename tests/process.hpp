@@ -10,6 +10,7 @@ struct process_result {
     std::string err;
     int exit_code = -1;    // when it exited
     int signal = 0;        // when a signal ended it
+    bool timed_out = false; // still running after timeout_seconds, and killed
 };
 
 struct process_options {
@@ -17,6 +18,9 @@ struct process_options {
     bool close_stdin = false;       // start it with descriptor 0 closed
     std::string stdout_path;        // when set, standard output goes to this file
     std::vector<std::string> env;   // NAME=VALUE added to the environment
+    bool close_stdout_early = false; // the reader of standard output closes it unread
+    bool sigpipe_ignored = false;   // start it with SIGPIPE ignored, not at its default
+    int timeout_seconds = 0;        // when above 0, kill it if it runs longer (a hang)
 };
 
 process_result run_process(const std::vector<std::string>& argv, const process_options& options);

@@ -1,0 +1,216 @@
+// The whole run in-process, driven by arbitrary bytes. The first four bytes
+// choose today's date, the rest are the keystrokes, up to the first Enter
+// (a carriage return). Each run must end exactly once, through
+// terminate_with_return_code, with output of one of four shapes (answer,
+// format error, month rejection, year rejection) and the exit status that
+// goes with it. Which shape is due is worked out here a second way, from the
+// typed line and the date alone.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "tests/fake_services.hpp"
+
+namespace {
+
+[[noreturn]] void fail(const char* what, const std::string& output) {
+    std::fprintf(stderr, "fuzz_dialogue: %s\noutput: ", what);
+    for (const char c : output) {
+        std::fprintf(stderr, "\\x%02x", static_cast<unsigned char>(c));
+    }
+    std::fprintf(stderr, "\n");
+    std::abort();
+}
+
+bool gregorian_leap(unsigned year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+
+unsigned month_length(unsigned year, unsigned month) {
+    static const unsigned lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && gregorian_leap(year) ? 29 : lengths[month - 1];
+}
+
+// Bytes 0-1 (little-endian) below 43830 count days from 1 January 1980, so
+// every date of 1980 to 2099 can be had. Above, bytes 2-3 give any 16-bit
+// year and the rest of bytes 0-1 a day of it: 1900, 2100, 0, 65535 and the
+// like, each a real date of the Gregorian calendar.
+system_date today_from(const std::uint8_t* data, std::size_t size) {
+    const auto byte = [&](std::size_t i) -> unsigned { return i < size ? data[i] : 0U; };
+    const unsigned n = byte(0) | byte(1) << 8;
+    constexpr unsigned window_days = 43830;  // 1980-01-01 to 2099-12-31
+    if (n < window_days) {
+        namespace chr = std::chrono;
+        const chr::year_month_day d{chr::sys_days{chr::year{1980} / 1 / 1} + chr::days{n}};
+        return system_date{static_cast<std::uint16_t>(static_cast<int>(d.year())),
+                           static_cast<std::uint8_t>(static_cast<unsigned>(d.month())),
+                           static_cast<std::uint8_t>(static_cast<unsigned>(d.day()))};
+    }
+    const unsigned year = byte(2) | byte(3) << 8;
+    unsigned index = (n - window_days) % (gregorian_leap(year) ? 366U : 365U);
+    unsigned month = 1;
+    while (index >= month_length(year, month)) {
+        index -= month_length(year, month);
+        ++month;
+    }
+    return system_date{static_cast<std::uint16_t>(year), static_cast<std::uint8_t>(month),
+                       static_cast<std::uint8_t>(index + 1)};
+}
+
+bool in_alphabet(unsigned char c) {
+    return (c >= '0' && c <= '9') || std::string("/*() x=:-").find(static_cast<char>(c)) != std::string::npos;
+}
+
+// The digit groups from the right, each modulo 65536: year, month, day.
+struct fields {
+    unsigned year = 0, month = 0, day = 0;
+};
+
+fields split(const std::string& line) {
+    fields f;
+    unsigned* const slots[3] = {&f.year, &f.month, &f.day};
+    std::size_t group = 0;
+    std::size_t end = line.size();
+    while (end > 0) {
+        while (end > 0 && !(line[end - 1] >= '0' && line[end - 1] <= '9')) {
+            --end;
+        }
+        std::size_t begin = end;
+        while (begin > 0 && line[begin - 1] >= '0' && line[begin - 1] <= '9') {
+            --begin;
+        }
+        if (begin < end && group < 3) {
+            unsigned value = 0;
+            for (std::size_t i = begin; i < end; ++i) {
+                value = (value * 10 + static_cast<unsigned>(line[i] - '0')) % 65536;
+            }
+            *slots[group] = value;
+        }
+        if (begin < end) {
+            ++group;
+        }
+        end = begin;
+    }
+    return f;
+}
+
+// A decimal number of one to five digits with no leading zero, at most
+// 65535; -1 otherwise.
+long number_in(const std::string& digits) {
+    if (digits.empty() || digits.size() > 5 || (digits.size() > 1 && digits[0] == '0')) {
+        return -1;
+    }
+    long value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') {
+            return -1;
+        }
+        value = value * 10 + (c - '0');
+    }
+    return value <= 65535 ? value : -1;
+}
+
+const std::string format_error = "Errore di formato: i separatori ammessi sono /*() x=:-";
+const std::string month_error = "Errore: il mese deve essere compreso tra 1 e 12";
+const std::string year_error = "Errore: l'anno di nascita e' nel futuro";
+
+void check_answer(const scripted_run& run, const std::string& rest, const fields& born,
+                  const system_date& now) {
+    const std::string head = "\r\nIl tuo prossimo compleanno (";
+    const std::string mid = " anni) e' tra ";
+    const std::string tail = " giorni: auguri!\r\n";
+    const std::size_t mid_at = rest.find(mid);
+    if (rest.compare(0, head.size(), head) != 0 || mid_at == std::string::npos ||
+        rest.size() < mid_at + mid.size() + tail.size() ||
+        rest.compare(rest.size() - tail.size(), tail.size(), tail) != 0) {
+        fail("an answer is due, and this is not one", run.output);
+    }
+    const long age = number_in(rest.substr(head.size(), mid_at - head.size()));
+    const std::size_t days_at = mid_at + mid.size();
+    const long days = number_in(rest.substr(days_at, rest.size() - tail.size() - days_at));
+    if (age < 0 || days < 0) {
+        fail("the numbers of the answer are not plain decimals", run.output);
+    }
+    if (run.calls != "DDIDSDDDDDDDT") {
+        fail("the calls of an answer are out of order", run.output);
+    }
+    if (run.exit_status != (days & 0xFF)) {
+        fail("the exit status is not the low 8 bits of the days", run.output);
+    }
+    const long years_between = (now.year - born.year) & 0xFFFF;
+    if (age != years_between && age != ((years_between + 1) & 0xFFFF)) {
+        fail("the age is neither the difference of the years nor one more", run.output);
+    }
+    // A day beyond 31 runs on past its month and can give any count; up to
+    // 31 the birthday lies within the year's 366 day numbers.
+    if (born.day <= 31 && days > 365) {
+        fail("more than 365 days for a day of at most 31", run.output);
+    }
+    if (born.day >= 1 && born.day <= month_length(2000, born.month)) {
+        // A real birthday: it has passed this year when it comes before
+        // today; 29 February in a year the program counts as common is taken
+        // on 1 March.
+        unsigned month = born.month, day = born.day;
+        if (month == 2 && day == 29 && now.year % 4 != 0) {
+            month = 3;
+            day = 1;
+        }
+        const bool passed = month < now.month || (month == now.month && day < now.day);
+        const bool is_today = month == now.month && day == now.day;
+        if (age != ((years_between + (passed ? 1 : 0)) & 0xFFFF)) {
+            fail("the age does not follow from whether the birthday has passed", run.output);
+        }
+        if ((days == 0) != is_today) {
+            fail("0 days, but the birthday is not today (or the other way round)", run.output);
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const system_date now = today_from(data, size);
+    std::string keys;
+    for (std::size_t i = 4; i < size && data[i] != '\r'; ++i) {
+        keys += static_cast<char>(data[i]);
+    }
+    const scripted_run run = run_scripted(keys, now);
+
+    if (run.terminations != 1 || run.exit_status < 0) {
+        fail("the run did not end exactly once", run.output);
+    }
+    const std::string line = keys.substr(0, 15);
+    const std::string echo = "\r\nDammi la tua data di nascita (gg/mm/aaaa): " + line + "\r\r\n";
+    if (run.output.compare(0, echo.size(), echo) != 0) {
+        fail("the prompt and the echo are not what was typed", run.output);
+    }
+    const std::string rest = run.output.substr(echo.size());
+
+    // Position 0 is checked even on an empty line, where it holds '$'.
+    const std::string checked = line.empty() ? std::string("$") : line;
+    for (const char c : checked) {
+        const auto code = static_cast<unsigned char>(c);
+        if (!in_alphabet(code)) {
+            if (rest != format_error || run.exit_status != code || run.calls != "DDIDDDT") {
+                fail("a format error is due, with the failing byte as status", run.output);
+            }
+            return 0;
+        }
+    }
+    const fields born = split(line);
+    if (born.month < 1 || born.month > 12) {
+        if (rest != month_error || run.exit_status != 255 || run.calls != "DDIDDT") {
+            fail("a month rejection is due, with status 255", run.output);
+        }
+        return 0;
+    }
+    if (born.year > now.year) {
+        if (rest != year_error || run.exit_status != 255 || run.calls != "DDIDSDT") {
+            fail("a year rejection is due, with status 255", run.output);
+        }
+        return 0;
+    }
+    check_answer(run, rest, born, now);
+    return 0;
+}
