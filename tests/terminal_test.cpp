@@ -133,6 +133,7 @@ public:
         }
         std::vector<std::string> args = argv;
         std::vector<char*> argp;
+        argp.reserve(args.size() + 1);
         for (std::string& a : args) argp.push_back(a.data());
         argp.push_back(nullptr);
 
