@@ -11,15 +11,19 @@ constinit char age_slot[16] = {};
 constinit char days_slot[16] = {};
 
 std::uint8_t render_decimal(std::uint16_t value, char* destination) {
-    char reversed[5];
+    // Count the digits first, then write them from the last one back: no
+    // buffer to reverse.
     std::uint8_t count = 0;
+    std::uint16_t rest = value;
     do {
-        reversed[count++] = static_cast<char>('0' + value % 10U);
+        ++count;
+        rest = static_cast<std::uint16_t>(rest / 10U);
+    } while (rest != 0);
+    char* digit = destination + count;
+    do {
+        *--digit = static_cast<char>('0' + value % 10U);
         value = static_cast<std::uint16_t>(value / 10U);
-    } while (value != 0);
-    for (std::uint8_t i = 0; i < count; ++i) {
-        destination[i] = reversed[count - 1 - i];
-    }
+    } while (digit != destination);
     return count;
 }
 
