@@ -1,5 +1,6 @@
 /* COMPLEAN.COM: a flat image that DOS loads at offset 0x100 of one segment
-   and enters at its first byte, so the start-up code comes first. The
+   and enters at its first byte, so the start-up code comes first, and
+   run_dialogue right after it, where the start-up code ends. The
    records without initial contents follow the image, unwritten; the
    start-up code zeroes them. */
 OUTPUT_FORMAT(binary)
@@ -11,6 +12,7 @@ SECTIONS
     . = 0x100;
     .text : {
         *(.text.start)
+        *(.text._Z12run_dialoguev)
         *(.text .text.*)
         *(.rodata .rodata.*)
         *(.data .data.*)
@@ -31,4 +33,5 @@ SECTIONS
 }
 
 ASSERT(__image_end - 0x100 <= 1536, "COMPLEAN.COM is larger than 1536 bytes")
+ASSERT(_Z12run_dialoguev == __start_end, "run_dialogue does not follow the start-up code")
 ASSERT(__bss_end <= 0xF000, "the records leave no room for the stack")

@@ -8,7 +8,8 @@
 //    ESP, and stale upper bits would point outside the segment;
 //  - .bss is zero: DOS does not clear memory past the file image, and a
 //    record left over from an earlier program would hold its values.
-// Then it hands over to run_dialogue, which ends the process itself.
+// Then it runs into run_dialogue, which ends the process itself: the linker
+// script places that function right after these bytes, and checks it.
 
     .code16
     .section .text.start, "ax"
@@ -20,5 +21,5 @@ _start:
     movw $__bss_size, %cx
     xorw %ax, %ax
     rep stosb
-    // run_dialogue() never returns, so no return address is pushed.
-    jmp _Z12run_dialoguev
+    .globl __start_end
+__start_end:
