@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "dialogue/run_frame.hpp"
 #include "platform/services.hpp"
 
 // Numbered by digit group from the right end of the line: the last group is
@@ -26,9 +27,9 @@ extern parse_state_record parse_state;
 
 // The accepted separators, '$'-terminated so that the error prints them as
 // they stand; the '$' is not one of them.
-inline constexpr char separator_set[] = "/*() x=:-$";
-inline constexpr char msg_format_error[] = "Errore di formato: i separatori ammessi sono $";
-inline constexpr char msg_month_error[] = "Errore: il mese deve essere compreso tra 1 e 12$";
+inline constexpr fixed_text separator_set = "/*() x=:-$";
+inline constexpr fixed_text msg_format_error = "Errore di formato: i separatori ammessi sono $";
+inline constexpr fixed_text msg_month_error = "Errore: il mese deve essere compreso tra 1 e 12$";
 
 // Returns only when every character of the line is a digit or a separator;
 // otherwise prints the format error and ends the run with the code of the

@@ -9,7 +9,7 @@
 #include "dialogue/run_frame.hpp"
 #include "dialogue/texts.hpp"
 
-static_assert(sizeof msg_prompt - 2 == 43, "the prompt is 43 characters");
+static_assert(sizeof msg_prompt - 1 == 43, "the prompt is 43 characters and its '$'");
 static_assert(sizeof(line_buffer_record) == 18, "capacity, count and 16 bytes of text");
 
 constinit line_buffer_record line_buffer{16, 0, {}};

@@ -2,8 +2,10 @@
 // stops; none holds a '$' of its own.
 #pragma once
 
-inline constexpr char msg_newline[] = "\r\n$";
-inline constexpr char msg_prompt[] = "Dammi la tua data di nascita (gg/mm/aaaa): $";
-inline constexpr char msg_result_head[] = "Il tuo prossimo compleanno ($";
-inline constexpr char msg_result_mid[] = " anni) e' tra $";
-inline constexpr char msg_result_tail[] = " giorni: auguri!$";
+#include "dialogue/run_frame.hpp"
+
+inline constexpr fixed_text msg_newline = "\r\n$";
+inline constexpr fixed_text msg_prompt = "Dammi la tua data di nascita (gg/mm/aaaa): $";
+inline constexpr fixed_text msg_result_head = "Il tuo prossimo compleanno ($";
+inline constexpr fixed_text msg_result_mid = " anni) e' tra $";
+inline constexpr fixed_text msg_result_tail = " giorni: auguri!$";
