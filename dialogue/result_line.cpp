@@ -11,14 +11,15 @@ constinit char age_slot[16] = {};
 constinit char days_slot[16] = {};
 
 std::uint8_t render_decimal(std::uint16_t value, char* destination) {
-    // Count the digits first, then write them from the last one back: no
-    // buffer to reverse.
-    std::uint8_t count = 0;
-    std::uint16_t rest = value;
-    do {
+    // One digit, and one more for each power of ten that value reaches. A
+    // 16-bit value has at most five: the count stops there, before the power
+    // would pass 10,000 and wrap.
+    std::uint8_t count = 1;
+    for (std::uint16_t power = 10; value >= power && count < 5;
+         power = static_cast<std::uint16_t>(power * 10U)) {
         ++count;
-        rest = static_cast<std::uint16_t>(rest / 10U);
-    } while (rest != 0);
+    }
+    // Then the digits in place, from the last one back.
     char* digit = destination + count;
     do {
         *--digit = static_cast<char>('0' + value % 10U);
