@@ -8,14 +8,16 @@
 namespace {
 
 // The one way into DOS for the functions that take a near pointer in DX:
-// function in AH, DX the pointer; AX and DX are taken as changed, every
-// other register as kept (09h gives back AL, 0Ah nothing). AH and DX are loaded inside the asm with 16-bit moves: the
-// compiler believes it writes 32-bit code and would use 32-bit moves, which
-// in 16-bit code take an operand-size prefix and two more bytes of
-// immediate. The memory clobber is there because DOS reads the texts and
-// fills the line buffer. "asm inline" tells the compiler that these three
-// instructions are small: each call site then holds them (7 bytes) in place
-// of a call to a function that holds them (12 bytes a call).
+// function in AH, DX the pointer; AX and DX are taken as changed (09h gives
+// back AL), every other register as kept. AH and DX are loaded inside the
+// asm with 16-bit moves: the compiler believes it writes 32-bit code and
+// would use 32-bit moves, which in 16-bit code take an operand-size prefix
+// and two more bytes of immediate. AX is an early-clobber output, so that
+// the pointer never sits in it when AH is loaded. The memory clobber is
+// there because DOS reads the texts and fills the line buffer. "asm inline"
+// tells the compiler that these three instructions are small: each call
+// site then holds them (7 bytes) in place of a call to a function that
+// holds them (12 bytes a call).
 template <std::uint8_t function>
 inline void call_dos(const void* dx_in) {
     std::uint16_t ax;
@@ -23,7 +25,7 @@ inline void call_dos(const void* dx_in) {
     asm inline volatile("movb %[function], %%ah\n\t"
                         "movw %w[dx_in], %%dx\n\t"
                         "int $0x21"
-                        : "=a"(ax), "=d"(dx)
+                        : "=&a"(ax), "=d"(dx)
                         : [function] "i"(function), [dx_in] "ri"(dx_in)
                         : "memory", "cc");
 }
@@ -55,7 +57,8 @@ system_date get_system_date() {
                         : "=a"(ax), "=c"(cx), "=d"(dx)
                         :
                         : "cc");
-    return system_date{cx, static_cast<std::uint8_t>(dx >> 8), static_cast<std::uint8_t>(dx)};
+    return system_date{cx, static_cast<std::uint8_t>(dx >> 8),
+                       static_cast<std::uint8_t>(dx)};
 }
 
 // Function 4Ch: ends the process with AL as its return code.
