@@ -1,8 +1,9 @@
 // The whole DOS program as one translation unit: the logic's own sources,
 // unchanged, and the DOS services. Seeing all of it at once, the compiler
 // inlines the stages that run once and reaches every record at its fixed
-// address: the .COM comes out about 15 % smaller (1,224 bytes against 1,446)
-// than from the files compiled one by one.
+// address: the image comes out about a fifth smaller (1,030 bytes against
+// 1,322, before the build cuts off the end of line_buffer) than from the
+// files compiled one by one.
 
 #include "platform/services.hpp"
 
