@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "dialogue/run_frame.hpp"
+
 struct today_record {
     std::uint16_t year;   // in full
     std::uint16_t month;  // 1 to 12
@@ -23,7 +25,7 @@ extern birthday_result_record birthday_result;
 inline constexpr std::uint8_t month_lengths[12] = {31, 28, 31, 30, 31, 30,
                                                    31, 31, 30, 31, 30, 31};
 
-inline constexpr char msg_year_error[] = "Errore: l'anno di nascita e' nel futuro$";
+inline constexpr auto msg_year_error = make_fixed_text("Errore: l'anno di nascita e' nel futuro$");
 
 // 1 for every year divisible by 4, century years included, else 0. This is
 // the program's calendar on purpose: it is right from 1901 to 2099.

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "dialogue/run_frame.hpp"
 #include "platform/services.hpp"
 
 // Numbered by digit group from the right end of the line: the last group is
@@ -26,9 +27,11 @@ extern parse_state_record parse_state;
 
 // The accepted separators, '$'-terminated so that the error prints them as
 // they stand; the '$' is not one of them.
-inline constexpr char separator_set[] = "/*() x=:-$";
-inline constexpr char msg_format_error[] = "Errore di formato: i separatori ammessi sono $";
-inline constexpr char msg_month_error[] = "Errore: il mese deve essere compreso tra 1 e 12$";
+inline constexpr auto separator_set = make_fixed_text("/*() x=:-$");
+inline constexpr auto msg_format_error =
+    make_fixed_text("Errore di formato: i separatori ammessi sono $");
+inline constexpr auto msg_month_error =
+    make_fixed_text("Errore: il mese deve essere compreso tra 1 e 12$");
 
 // Returns only when every character of the line is a digit or a separator;
 // otherwise prints the format error and ends the run with the code of the

@@ -11,15 +11,20 @@ constinit char age_slot[16] = {};
 constinit char days_slot[16] = {};
 
 std::uint8_t render_decimal(std::uint16_t value, char* destination) {
-    char reversed[5];
-    std::uint8_t count = 0;
-    do {
-        reversed[count++] = static_cast<char>('0' + value % 10U);
-        value = static_cast<std::uint16_t>(value / 10U);
-    } while (value != 0);
-    for (std::uint8_t i = 0; i < count; ++i) {
-        destination[i] = reversed[count - 1 - i];
+    // One digit, and one more for each power of ten that value reaches. A
+    // 16-bit value has at most five: the count stops there, before the power
+    // would pass 10,000 and wrap.
+    std::uint8_t count = 1;
+    for (std::uint16_t power = 10; value >= power && count < 5;
+         power = static_cast<std::uint16_t>(power * 10U)) {
+        ++count;
     }
+    // Then the digits in place, from the last one back.
+    char* digit = destination + count;
+    do {
+        *--digit = static_cast<char>('0' + value % 10U);
+        value = static_cast<std::uint16_t>(value / 10U);
+    } while (digit != destination);
     return count;
 }
 

@@ -9,7 +9,7 @@
 #include "dialogue/run_frame.hpp"
 #include "dialogue/texts.hpp"
 
-static_assert(sizeof msg_prompt - 2 == 43, "the prompt is 43 characters");
+static_assert(sizeof msg_prompt - 1 == 43, "the prompt is 43 characters and its '$'");
 static_assert(sizeof(line_buffer_record) == 18, "capacity, count and 16 bytes of text");
 
 constinit line_buffer_record line_buffer{16, 0, {}};
@@ -30,10 +30,11 @@ void run_dialogue() {
     print_text(msg_prompt);
     buffered_keyboard_input(line_buffer);
 
-    // The service promises at most capacity - 1 characters; holding it to
-    // that here keeps the '$' inside the text area whatever it reports.
-    if (line_buffer.count >= line_buffer.capacity) {
-        line_buffer.count = line_buffer.capacity - 1;
+    // The service promises at most capacity - 1 characters; holding the
+    // count to the text area's size less one keeps the '$' inside it
+    // whatever the service reports, or leaves in the capacity byte.
+    if (line_buffer.count >= sizeof line_buffer.text) {
+        line_buffer.count = sizeof line_buffer.text - 1;
     }
     line_buffer.text[line_buffer.count] = '$';
     print_text(msg_newline);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "calendar/next_birthday.hpp"
 #include "dialogue/dialogue.hpp"
@@ -101,6 +102,19 @@ TEST(RenderDecimal, WritesDigitsOnlyAndCountsThem) {
         EXPECT_EQ(std::string(slot, n), c.digits);
         // Nothing written past the digits.
         EXPECT_EQ(std::string(slot + n, 16 - n), std::string(16 - n, '#'));
+    }
+}
+
+// Every 16-bit value, so that each digit count's first and last value (9
+// and 10, 9999 and 10000, 65535) is among them.
+TEST(RenderDecimal, EveryValueAsToStringWritesIt) {
+    for (std::uint32_t v = 0; v <= 0xFFFF; ++v) {
+        char slot[16];
+        std::fill(std::begin(slot), std::end(slot), '#');
+        const std::uint8_t n = render_decimal(static_cast<std::uint16_t>(v), slot);
+        const std::string expected = std::to_string(v);
+        ASSERT_EQ(std::string(slot, n), expected) << v;
+        ASSERT_EQ(std::string(slot + n, 16 - n), std::string(16 - n, '#')) << v;
     }
 }
 

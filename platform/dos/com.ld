@@ -1,7 +1,10 @@
 /* COMPLEAN.COM: a flat image that DOS loads at offset 0x100 of one segment
-   and enters at its first byte, so the start-up code comes first. The
-   records without initial contents follow the image, unwritten; the
-   start-up code zeroes them. */
+   and enters at its first byte, so the start-up code comes first, and
+   run_dialogue right after it, where the start-up code ends. line_buffer
+   comes last: the file ends after its capacity byte, since the rest of it
+   starts out zero (the build cuts those bytes off the file and checks that
+   they are zero). The records without initial contents follow, unwritten;
+   the start-up code zeroes them together with the rest of line_buffer. */
 OUTPUT_FORMAT(binary)
 OUTPUT_ARCH(i386)
 ENTRY(_start)
@@ -11,18 +14,21 @@ SECTIONS
     . = 0x100;
     .text : {
         *(.text.start)
+        *(.text._Z12run_dialoguev)
         *(.text .text.*)
         *(.rodata .rodata.*)
         *(.data .data.*)
+        __line_buffer = .;
+        *(.line_buffer)
     }
     __image_end = .;
+    __file_end = __line_buffer + 1;
     .bss (NOLOAD) : {
-        __bss_start = .;
         *(.bss .bss.*)
         *(COMMON)
         __bss_end = .;
     }
-    __bss_size = __bss_end - __bss_start;
+    __zero_size = __bss_end - __file_end;
     /DISCARD/ : {
         *(.eh_frame*)
         *(.comment)
@@ -30,5 +36,7 @@ SECTIONS
     }
 }
 
-ASSERT(__image_end - 0x100 <= 1536, "COMPLEAN.COM is larger than 1536 bytes")
+ASSERT(__image_end - __line_buffer == 18, "the last section holds more than line_buffer")
+ASSERT(__file_end - 0x100 <= 1536, "COMPLEAN.COM is larger than 1536 bytes")
+ASSERT(_Z12run_dialoguev == __start_end, "run_dialogue does not follow the start-up code")
 ASSERT(__bss_end <= 0xF000, "the records leave no room for the stack")

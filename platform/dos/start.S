@@ -6,9 +6,12 @@
 //  - DF is clear, so string instructions count upwards;
 //  - ESP is SP zero-extended: the compiled code addresses the stack through
 //    ESP, and stale upper bits would point outside the segment;
-//  - .bss is zero: DOS does not clear memory past the file image, and a
-//    record left over from an earlier program would hold its values.
-// Then it hands over to run_dialogue, which ends the process itself.
+//  - the records past the end of the file are zero (line_buffer after its
+//    capacity byte, and .bss): DOS does not clear memory past the file
+//    image, and a record left over from an earlier program would hold its
+//    values.
+// Then it runs into run_dialogue, which ends the process itself: the linker
+// script places that function right after these bytes, and checks it.
 
     .code16
     .section .text.start, "ax"
@@ -16,9 +19,9 @@
 _start:
     cld
     movzwl %sp, %esp
-    movw $__bss_start, %di
-    movw $__bss_size, %cx
+    movw $__file_end, %di
+    movw $__zero_size, %cx
     xorw %ax, %ax
     rep stosb
-    // run_dialogue() never returns, so no return address is pushed.
-    jmp _Z12run_dialoguev
+    .globl __start_end
+__start_end:
