@@ -180,11 +180,11 @@ TEST_P(DosAgainstNative, SameBytesAndExitStatus) {
 
     const process_result dosbox = run_process(
         {"timeout", "-k", "5", dosbox_timeout_seconds, "env", "-C", dir.string(),
-         "HOME=" + dir.string(), "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "TZ=UTC",
-         "faketime", date + " 12:00:00", "dosbox", "-conf", "dosbox.conf", "-c", "mount c .",
+         "HOME=" + dir.string(), "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "sh",
+         FAKED_CLOCK, date, "dosbox", "-conf", "dosbox.conf", "-c", "mount c .",
          "-c", "c:", "-c", "RUN.BAT"},
         process_options{});
-    ASSERT_NE(dosbox.exit_code, 127) << "dosbox or faketime is not installed (make deps)";
+    ASSERT_NE(dosbox.exit_code, 127) << "dosbox or libfaketime is not installed (make deps)";
     ASSERT_NE(dosbox.exit_code, 124) << "DOSBox did not finish within "
                                      << dosbox_timeout_seconds << " s\n"
                                      << dosbox.out << dosbox.err;

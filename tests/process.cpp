@@ -180,5 +180,5 @@ process_result run_process(const std::vector<std::string>& argv, const process_o
 }
 
 std::vector<std::string> faked_clock_command(const std::string& date) {
-    return {"env", "TZ=UTC", "faketime", date + " 12:00:00", COMPLEANNO_BINARY};
+    return {"sh", FAKED_CLOCK, date, COMPLEANNO_BINARY};
 }
