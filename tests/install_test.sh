@@ -37,7 +37,7 @@ fi
 # standard input; leaves its output in $work/out and its status in $status.
 run_installed() {
     status=0
-    printf '%s\n' "$1" | sh "$(dirname "$0")/faked-clock" 2024-03-01 "$program" \
+    printf '%s\n' "$1" | sh "$(dirname "$0")/faked-clock" --forget 2024-03-01 "$program" \
         >"$work/out" 2>"$work/err" || status=$?
     [ -s "$work/err" ] && fail "standard error after '$1': $(cat "$work/err")"
     return 0

@@ -45,7 +45,7 @@ grep -q '^-rwxr-xr-x .* \./usr/bin/compleanno$' "$work/contents" || fail "usr/bi
 # The program as the package installs it.
 dpkg-deb -x "$deb" "$work/root"
 status=0
-printf '29 2 2000' | sh "$(dirname "$0")/faked-clock" 2024-03-01 "$work/root/usr/bin/compleanno" \
+printf '29 2 2000' | sh "$(dirname "$0")/faked-clock" --forget 2024-03-01 "$work/root/usr/bin/compleanno" \
     >"$work/answer" 2>"$work/err" || status=$?
 printf '\r\nDammi la tua data di nascita (gg/mm/aaaa): 29 2 2000\r\r\n\r\nIl tuo prossimo compleanno (25 anni) e'\'' tra 365 giorni: auguri!\r\n' \
     >"$work/expected"

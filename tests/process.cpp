@@ -4,6 +4,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <semaphore.h>
+#include <sys/mman.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -171,12 +173,19 @@ process_result run_process(const std::vector<std::string>& argv, const process_o
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    forget_faked_clock(pid);
     if (WIFEXITED(status)) {
         result.exit_code = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {
         result.signal = WTERMSIG(status);
     }
     return result;
+}
+
+void forget_faked_clock(int pid) {
+    const std::string id = std::to_string(pid);
+    (void)shm_unlink(("/faketime_shm_" + id).c_str());
+    (void)sem_unlink(("/faketime_sem_" + id).c_str());
 }
 
 std::vector<std::string> faked_clock_command(const std::string& date) {

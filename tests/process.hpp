@@ -25,6 +25,14 @@ struct process_options {
 
 process_result run_process(const std::vector<std::string>& argv, const process_options& options);
 
+// libfaketime keeps a shared-memory segment and a semaphore named after
+// the process it runs in, and removes them only when the process returns
+// from main or calls exit: the program ends with _exit, like DOS ends a
+// program, so the two would pile up in /dev/shm, one pair a run. Called
+// with the pid of a finished run under faked_clock_command, which execs
+// down to the program and so keeps its pid, this removes them.
+void forget_faked_clock(int pid);
+
 // argv for the real binary under a faked clock at noon on date (YYYY-MM-DD),
 // with TZ fixed, so that the local date is that date.
 std::vector<std::string> faked_clock_command(const std::string& date);

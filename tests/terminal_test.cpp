@@ -160,6 +160,7 @@ public:
             int status = 0;
             while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
             }
+            forget_faked_clock(program);
             (void)!write(report[1], &status, sizeof status);
             _exit(0);
         }
