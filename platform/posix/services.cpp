@@ -6,6 +6,7 @@
 #include "platform/services.hpp"
 
 #include "platform/posix/terminal_line.hpp"
+#include "platform/posix/write_all.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -32,19 +33,8 @@ constexpr int write_failure_status = 74;
 }
 
 void flush_output() {
-    std::size_t done = 0;
-    while (done < output_used) {
-        const ssize_t n = write(STDOUT_FILENO, output + done, output_used - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            fail_on_output(errno);
-        }
-        if (n == 0) {
-            fail_on_output(EIO);
-        }
-        done += static_cast<std::size_t>(n);
+    if (!write_all(output, output_used)) {
+        fail_on_output(errno);
     }
     output_used = 0;
 }

@@ -4,6 +4,8 @@
 
 #include "platform/posix/terminal_line.hpp"
 
+#include "platform/posix/write_all.hpp"
+
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
@@ -125,24 +127,6 @@ void remove_handlers() {
             installed[i] = false;
         }
     }
-}
-
-bool write_all(const char* bytes, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = write(STDOUT_FILENO, bytes, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            if (n == 0) {
-                errno = EIO;
-            }
-            return false;
-        }
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // UTF-8, so that one key is one character even when it sends several bytes:
