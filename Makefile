@@ -10,6 +10,9 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # What the build and the tests need on a Debian machine.
 BUILD_PACKAGES = cmake g++ make
 TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev faketime dosbox
+# compleanno.exe, built by the cross compiler and tested under Wine.
+WINDOWS_PACKAGES = g++-mingw-w64-x86-64
+TEST_PACKAGES += $(WINDOWS_PACKAGES) wine64
 # libFuzzer and its sanitizers come with clang's runtime libraries;
 # clang-tidy is for make lint, which CI runs right after the tests.
 TEST_PACKAGES += clang-14 libclang-rt-14-dev clang-tidy-14
@@ -17,7 +20,7 @@ TEST_PACKAGES += clang-14 libclang-rt-14-dev clang-tidy-14
 BENCH_PACKAGES = $(BUILD_PACKAGES) libgtest-dev binutils valgrind time
 
 .PHONY: all build run test test-native test-sanitize deps clean bench dos
-.PHONY: fuzz fuzz-build test-fuzz lint
+.PHONY: fuzz fuzz-build test-fuzz lint windows windows-zip
 
 all: build
 
@@ -30,6 +33,14 @@ build: $(BUILD_DIR)/CMakeCache.txt
 # COMPLEAN.COM, the MS-DOS program, alone.
 dos: $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) --target dos
+
+# compleanno.exe, the Windows program, alone; and packed with the README and
+# the licence as build/compleanno-VERSION-win64.zip. The configure step runs
+# again so that it finds a cross compiler installed just now.
+windows windows-zip:
+	@./scripts/ensure-packages $(WINDOWS_PACKAGES)
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(BUILD_DIR) --target $@
 
 run: build
 	@./$(BUILD_DIR)/compleanno
