@@ -29,6 +29,7 @@ const char* reason_of(DWORD error) {
             return "No space left on device";
         case ERROR_BROKEN_PIPE:
         case ERROR_NO_DATA:
+        case ERROR_PIPE_NOT_CONNECTED:
             return "Broken pipe";
         case ERROR_INVALID_HANDLE:
         case ERROR_ACCESS_DENIED:

@@ -1,0 +1,311 @@
+// SPDX-License-Identifier: MIT
+// compleanno.exe against the native program. Under Wine, for every line
+// and date of the DOSBox test's table and for inputs that only redirected
+// input gives (line ends, backspaces, long lines, NUL, bytes above 127, no
+// input at all), the same bytes on standard output and standard error and
+// the same exit status; so too when standard output cannot be written.
+// Without Wine: the .exe is a console program for x86-64 that imports
+// KERNEL32 alone, and the zip holds what a Windows user needs.
+//
+// One Wine prefix in the build tree and one wineserver for the whole run:
+// a Wine start on a prefix of its own costs seconds, a run on a warm
+// server about a tenth of one.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/dos_cases.hpp"
+#include "tests/process.hpp"
+
+namespace {
+
+constexpr int skip_status = 77;  // what CTest is told is a skip
+constexpr int patience_seconds = 60;
+
+bool wine_wanted = false;
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    ASSERT_TRUE(out.good()) << path;
+}
+
+bool is_executable(const char* path) {
+    return path[0] != '\0' && access(path, X_OK) == 0;
+}
+
+// Runs a command with all three standard streams on /dev/null: Wine's
+// daemons, started by the first run on a prefix, keep the descriptors of
+// that run open for as long as they live.
+int run_detached(const std::vector<std::string>& command) {
+    std::vector<std::string> argv = {"sh", "-c", "exec \"$@\" </dev/null >/dev/null 2>&1", "sh"};
+    argv.insert(argv.end(), command.begin(), command.end());
+    process_options options;
+    options.timeout_seconds = 5 * patience_seconds;
+    return run_process(argv, options).exit_code;
+}
+
+class wine_session : public testing::Environment {
+public:
+    void SetUp() override {
+        const std::filesystem::path prefix = WINE_PREFIX;
+        std::filesystem::create_directories(prefix);
+        setenv("WINEPREFIX", WINE_PREFIX, 1);
+        setenv("WINEDEBUG", "-all", 1);
+        // Neither Mono nor Gecko: a console program needs them not, and
+        // their installers would ask on a first run.
+        setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
+        ASSERT_EQ(run_detached({WINESERVER, "-p"}), 0) << "wineserver -p";
+        started_ = true;
+        // The first run makes the prefix; Debian's wine64 has no 32-bit
+        // side, so unless told that the prefix is up to date, every start
+        // would make it again.
+        run_detached({WINE64, COMPLEANNO_EXE});
+        write_file(prefix / ".update-timestamp", "disable\n");
+        ASSERT_TRUE(std::filesystem::exists(prefix / "drive_c" / "windows")) << "no Wine prefix made";
+        run_detached({WINE64, COMPLEANNO_EXE});  // warm-up
+    }
+
+    void TearDown() override {
+        if (started_) {
+            run_detached({WINESERVER, "-k"});
+        }
+    }
+
+private:
+    bool started_ = false;
+};
+
+std::vector<std::string> windows_command(const std::string& date) {
+    return {"sh", FAKED_CLOCK, date, WINE64, COMPLEANNO_EXE};
+}
+
+process_result run_with_deadline(const std::vector<std::string>& argv, process_options options) {
+    options.timeout_seconds = patience_seconds;
+    return run_process(argv, options);
+}
+
+void expect_same_run(const process_result& windows, const process_result& native) {
+    ASSERT_FALSE(windows.timed_out) << "compleanno.exe did not end within " << patience_seconds
+                                    << " s";
+    EXPECT_EQ(windows.out, native.out);
+    EXPECT_EQ(windows.err, native.err);
+    EXPECT_EQ(windows.exit_code, native.exit_code);
+    EXPECT_EQ(windows.signal, 0);
+}
+
+TEST(WindowsUnderWine, DosTableFromAPipe) {
+    for (const dos_case& c : dos_cases) {
+        SCOPED_TRACE(std::string(c.today) + " \"" + c.line + "\"");
+        process_options options;
+        options.input = c.line + "\r";
+        expect_same_run(run_with_deadline(windows_command(c.today), options),
+                        run_with_deadline(faked_clock_command(c.today), options));
+    }
+}
+
+// Whole inputs, line ends included.
+const std::string redirected_inputs[] = {
+    // Line ends: CR, LF, CR LF as one, none; nothing at all.
+    "15/06/1990\r\n",
+    "15/06/1990\n",
+    "15/06/1990",
+    "15/06/1990\r\r\n",
+    "15/06/1990\n\r",
+    "\r\n",
+    "\n",
+    "",
+    // Backspaces: in the middle, on an empty line, after the 15th character
+    // kept, and more of them than characters.
+    "12\b3/4/1990\r\n",
+    "\b\b15/06/1990\r\n",
+    "15/06/19900\b\r\n",
+    "1/1/1990 xxxxxxxyz\b\b\b\b\b\b\b\r\n",
+    "15\b\b\b\b/06/1990\r\n",
+    "15/06/1990\b\b\b\b2000\r\n",
+    // Longer than 15 characters: the rest of the line is dropped.
+    "01/01/1990     x\r\n",
+    "15/06/1990 15/06/1990 15/06/1990\r\n",
+    "15/06/1990.....................................................\n",
+    // NUL and bytes above 127 are characters like any other.
+    std::string("15/06\0/1990\r\n", 13),
+    std::string("\0", 1),
+    "15/06/1990\xe9\r\n",
+    "\xff\xfe\r\n",
+    "\x80/1/1990\n",
+    // Control characters: tab, escape, Ctrl-Z.
+    "15/06/1990\x1b\r\n",
+    "\x1a\r\n",
+    // More than one line: only the first counts.
+    "15/06/1990\r\n16/07/1991\r\n",
+    "\r\n15/06/1990\r\n",
+};
+
+TEST(WindowsUnderWine, RedirectedInputFromAPipe) {
+    for (const std::string& input : redirected_inputs) {
+        SCOPED_TRACE(testing::PrintToString(input));
+        process_options options;
+        options.input = input;
+        expect_same_run(run_with_deadline(windows_command("2024-03-01"), options),
+                        run_with_deadline(faked_clock_command("2024-03-01"), options));
+    }
+}
+
+// From a file, with cat after the program on the same open file: what cat
+// prints shows where the program left off, one line in.
+TEST(WindowsUnderWine, RedirectedInputFromAFileTakesOneLine) {
+    const std::filesystem::path input_file = std::filesystem::path(WINE_PREFIX) / "input.txt";
+    const std::string then_cat =
+        "exec <\"$1\"; shift; sh \"$@\"; status=$?; cat; exit $status";
+    for (const std::string& input : redirected_inputs) {
+        SCOPED_TRACE(testing::PrintToString(input));
+        write_file(input_file, input);
+        const std::vector<std::string> head = {"sh", "-c", then_cat, "sh", input_file.string(),
+                                               FAKED_CLOCK, "--forget", "2024-03-01"};
+        std::vector<std::string> windows = head;
+        windows.insert(windows.end(), {WINE64, COMPLEANNO_EXE});
+        std::vector<std::string> native = head;
+        native.emplace_back(COMPLEANNO_BINARY);
+        expect_same_run(run_with_deadline(windows, {}), run_with_deadline(native, {}));
+    }
+}
+
+// Standard output that cannot be written: one line on standard error and
+// status 74, word for word as on Linux. The Linux program ends by SIGPIPE
+// when a reader goes away with SIGPIPE at its default; Windows has no such
+// signal, and the write fails as it does on Linux with SIGPIPE ignored.
+struct write_fault {
+    const char* name;
+    const char* redirection;  // done by a shell before the program starts
+    bool reader_gone;
+};
+
+const write_fault write_faults[] = {
+    {"a full device", ">/dev/full", false},
+    {"a closed standard output", ">&-", false},
+    {"a standard output open for reading only", "1</dev/null", false},
+    {"a reader gone away", "", true},
+};
+
+// The program with a redirection done right before it starts. No faked
+// clock: the prompt, before any date is read, is what fails to be written,
+// and libfaketime would take a closed descriptor 1 for its own files.
+std::vector<std::string> redirected(const char* redirection, std::vector<std::string> program) {
+    std::vector<std::string> command = {"sh", "-c",
+                                        std::string("exec ") + redirection + "; exec \"$@\"",
+                                        "sh"};
+    command.insert(command.end(), program.begin(), program.end());
+    return command;
+}
+
+TEST(WindowsUnderWine, WriteFaultsAreReportedAsOnLinux) {
+    for (const write_fault& fault : write_faults) {
+        SCOPED_TRACE(fault.name);
+        process_options options;
+        options.input = "15/06/1990\r\n";
+        options.close_stdout_early = fault.reader_gone;
+        options.sigpipe_ignored = fault.reader_gone;
+        const process_result native =
+            run_with_deadline(redirected(fault.redirection, {COMPLEANNO_BINARY}), options);
+        ASSERT_EQ(native.exit_code, 74);
+        expect_same_run(
+            run_with_deadline(redirected(fault.redirection, {WINE64, COMPLEANNO_EXE}), options),
+            native);
+    }
+}
+
+TEST(WindowsUnderWine, ClosedStandardInputIsAnEmptyLine) {
+    process_options options;
+    options.close_stdin = true;
+    expect_same_run(run_with_deadline(windows_command("2024-03-01"), options),
+                    run_with_deadline(faked_clock_command("2024-03-01"), options));
+}
+
+// --- without Wine ---------------------------------------------------------
+
+TEST(WindowsExecutable, IsAConsoleProgramForX86_64ThatImportsKernel32Alone) {
+    const process_result dump = run_process({OBJDUMP, "-p", COMPLEANNO_EXE}, {});
+    ASSERT_EQ(dump.exit_code, 0) << dump.err;
+    EXPECT_NE(dump.out.find("file format pei-x86-64"), std::string::npos) << dump.out;
+    EXPECT_NE(dump.out.find("(Windows CUI)"), std::string::npos) << dump.out;
+    std::vector<std::string> dlls;
+    const std::string mark = "DLL Name: ";
+    for (std::size_t at = dump.out.find(mark); at != std::string::npos;
+         at = dump.out.find(mark, at + 1)) {
+        const std::size_t start = at + mark.size();
+        dlls.push_back(dump.out.substr(start, dump.out.find('\n', start) - start));
+    }
+    EXPECT_EQ(dlls, std::vector<std::string>{"KERNEL32.dll"});
+}
+
+TEST(WindowsZip, HoldsTheProgramTheReadmeAndTheLicence) {
+    const std::filesystem::path dir = std::filesystem::path(WINE_PREFIX).parent_path() / "unzipped";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const process_result unpacked =
+        run_process({"sh", "-c", "cd \"$1\" && exec \"$2\" -E tar xf \"$3\"", "sh", dir.string(),
+                     CMAKE_COMMAND, WINDOWS_ZIP},
+                    {});
+    ASSERT_EQ(unpacked.exit_code, 0) << unpacked.err;
+    const std::filesystem::path top = dir / WINDOWS_ZIP_TOP;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        names.push_back(std::filesystem::relative(entry.path(), dir).string());
+    }
+    std::sort(names.begin(), names.end());
+    const std::string t = WINDOWS_ZIP_TOP;
+    EXPECT_EQ(names, (std::vector<std::string>{t, t + "/LICENSE.txt", t + "/README.txt",
+                                               t + "/compleanno.exe"}));
+    EXPECT_EQ(read_file(top / "compleanno.exe"), read_file(COMPLEANNO_EXE));
+    // The texts as written, with CR LF line ends and no bare LF.
+    for (const auto& [copy, original] :
+         {std::pair{"README.txt", README_FILE}, std::pair{"LICENSE.txt", LICENSE_FILE}}) {
+        SCOPED_TRACE(copy);
+        const std::string text = read_file(top / copy);
+        std::string as_lf;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\n') {
+                EXPECT_TRUE(i > 0 && text[i - 1] == '\r') << "a bare LF at byte " << i;
+            }
+            if (text[i] != '\r') {
+                as_lf += text[i];
+            }
+        }
+        EXPECT_EQ(as_lf, read_file(original));
+    }
+}
+
+}  // namespace
+
+// Skips (status 77) when there is nothing to test: no compleanno.exe
+// because the cross compiler is missing, or, for the Wine tests, no Wine.
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--under-wine") {
+            wine_wanted = true;
+        }
+    }
+    if (!std::filesystem::exists(COMPLEANNO_EXE)) {
+        std::printf("skipped: no %s (x86_64-w64-mingw32-g++ is missing)\n", COMPLEANNO_EXE);
+        return skip_status;
+    }
+    if (wine_wanted) {
+        if (!is_executable(WINE64) || !is_executable(WINESERVER)) {
+            std::printf("skipped: wine64 is missing\n");
+            return skip_status;
+        }
+        testing::AddGlobalTestEnvironment(new wine_session);
+    }
+    return RUN_ALL_TESTS();
+}
