@@ -5,4 +5,4 @@
 
 #include "dialogue/dialogue.hpp"
 
-extern "C" [[noreturn]] void compleanno_entry() { run_dialogue(); }
+extern "C" [[noreturn]] void compleanno_entry() { terminate_with_return_code(run_dialogue()); }
