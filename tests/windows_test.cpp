@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -65,6 +67,9 @@ public:
         // Neither Mono nor Gecko: a console program needs them not, and
         // their installers would ask on a first run.
         setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
+        // A server left behind by a run that was killed would refuse a
+        // second one.
+        run_detached({WINESERVER, "-k"});
         ASSERT_EQ(run_detached({WINESERVER, "-p"}), 0) << "wineserver -p";
         started_ = true;
         // The first run makes the prefix; Debian's wine64 has no 32-bit
@@ -229,6 +234,43 @@ TEST(WindowsUnderWine, ClosedStandardInputIsAnEmptyLine) {
     options.close_stdin = true;
     expect_same_run(run_with_deadline(windows_command("2024-03-01"), options),
                     run_with_deadline(faked_clock_command("2024-03-01"), options));
+}
+
+// Standard input not open for reading: an empty line, as no standard
+// input at all. (No read that fails otherwise is made here: Wine shows a
+// closed standard input as a directory, and Windows cannot redirect one.)
+TEST(WindowsUnderWine, StandardInputNotOpenForReadingIsAnEmptyLine) {
+    const int write_only = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(write_only, 0);
+    process_options options;
+    options.stdin_fd = write_only;
+    const process_result native = run_with_deadline({COMPLEANNO_BINARY}, options);
+    expect_same_run(run_with_deadline({WINE64, COMPLEANNO_EXE}, options), native);
+    close(write_only);
+}
+
+// Non-blocking standard input (a pipe, a socket) whose line comes only
+// after the program has found nothing to read, and a full non-blocking
+// standard output read only later: the program waits.
+TEST(WindowsUnderWine, NonBlockingInputAndOutputAreWaitedFor) {
+    const std::string head = "\r\nDammi la tua data di nascita (gg/mm/aaaa): ";
+    for (const int variant : {0, 1, 2}) {
+        SCOPED_TRACE(variant == 0 ? "pipe" : variant == 1 ? "socket" : "full output");
+        process_options options;
+        if (variant < 2) {
+            options.stdin_nonblocking = true;
+            options.stdin_socket = variant == 1;
+            options.later_input = "15/06/1990\r\n";
+            options.later_after = head;
+            options.later_delay_ms = 200;
+        } else {
+            options.input = "15/06/1990\r\n";
+            options.stdout_full = true;
+            options.stdout_full_ms = 300;
+        }
+        expect_same_run(run_with_deadline(windows_command("2024-03-01"), options),
+                        run_with_deadline(faked_clock_command("2024-03-01"), options));
+    }
 }
 
 // --- without Wine ---------------------------------------------------------

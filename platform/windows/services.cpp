@@ -16,12 +16,14 @@ namespace {
 char output[512];
 DWORD output_used = 0;
 
-// The status a run ends with when its own output cannot be written.
-constexpr UINT write_failure_status = 74;
+// The status a run ends with when its input cannot be read or its own
+// output cannot be written.
+constexpr UINT io_failure_status = 74;
 
-// The reason as the Linux program gives it (the C library's strerror text
-// for the errno that the same failure has there), so that both print the
-// same line: a full disk, a reader gone away, a handle not open for writing.
+// The cause as the Linux program gives it in the C locale (the C library's
+// text for the errno that the same failure has there), so that both print
+// the same line: a full disk, a reader gone away, a handle not open for
+// writing, a read the input refuses.
 const char* reason_of(DWORD error) {
     switch (error) {
         case ERROR_DISK_FULL:
@@ -34,6 +36,8 @@ const char* reason_of(DWORD error) {
         case ERROR_INVALID_HANDLE:
         case ERROR_ACCESS_DENIED:
             return "Bad file descriptor";
+        case ERROR_INVALID_PARAMETER:
+            return "Invalid argument";
         default:
             return "Input/output error";
     }
@@ -52,13 +56,39 @@ void write_error_text(HANDLE error_handle, const char* text) {
     (void)WriteFile(error_handle, text, length_of(text), &written, nullptr);
 }
 
-[[noreturn]] void fail_on_output(DWORD error) {
+// One line on standard error naming the cause, then the end of the run.
+[[noreturn]] void fail_with(const char* head, DWORD error) {
     // Best effort: there is nobody else to tell if standard error fails too.
     const HANDLE error_handle = GetStdHandle(STD_ERROR_HANDLE);
-    write_error_text(error_handle, "compleanno: impossibile scrivere sullo standard output: ");
+    write_error_text(error_handle, head);
     write_error_text(error_handle, reason_of(error));
     write_error_text(error_handle, "\n");
-    ExitProcess(write_failure_status);
+    ExitProcess(io_failure_status);
+}
+
+[[noreturn]] void fail_on_output(DWORD error) {
+    fail_with("compleanno: impossibile scrivere sullo standard output: ", error);
+}
+
+// What was echoed of the line so far is not written: the run ends here.
+[[noreturn]] void fail_on_input(DWORD error) {
+    fail_with("compleanno: impossibile leggere lo standard input: ", error);
+}
+
+// A failed read that counts as the end of input: a pipe whose writer has
+// gone, no standard input or one not open for reading, and a handle that
+// is no file to read (under Wine, a closed standard input shows as one).
+bool is_end_of_input(DWORD error) {
+    switch (error) {
+        case ERROR_BROKEN_PIPE:
+        case ERROR_HANDLE_EOF:
+        case ERROR_INVALID_HANDLE:
+        case ERROR_ACCESS_DENIED:
+        case ERROR_INVALID_FUNCTION:
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace
@@ -114,7 +144,7 @@ public:
     explicit input_bytes(HANDLE in)
         : in_(in), seekable_(GetFileType(in) == FILE_TYPE_DISK) {}
 
-    // False at the end of input; an unreadable input counts as one.
+    // False at the end of input.
     bool next(std::uint8_t& byte) {
         if (used_ == filled_ && !refill()) {
             return false;
@@ -158,7 +188,14 @@ private:
         DWORD n = 0;
         used_ = 0;
         filled_ = 0;
-        if (ReadFile(in_, chunk, seekable_ ? sizeof chunk : 1, &n, nullptr) == 0 || n == 0) {
+        if (ReadFile(in_, chunk, seekable_ ? sizeof chunk : 1, &n, nullptr) == 0) {
+            const DWORD error = GetLastError();
+            if (!is_end_of_input(error)) {
+                fail_on_input(error);
+            }
+            return false;
+        }
+        if (n == 0) {
             return false;
         }
         filled_ = n;
