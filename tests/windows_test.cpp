@@ -12,7 +12,15 @@
 // server about a tenth of one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <thread>
 #include <fcntl.h>
 #include <unistd.h>
 #include <filesystem>
@@ -270,6 +278,243 @@ TEST(WindowsUnderWine, NonBlockingInputAndOutputAreWaitedFor) {
         }
         expect_same_run(run_with_deadline(windows_command("2024-03-01"), options),
                         run_with_deadline(faked_clock_command("2024-03-01"), options));
+    }
+}
+
+// --- on a console -----------------------------------------------------------
+
+// A run with a pseudo-terminal as standard input (and as its controlling
+// terminal), the keys typed one at a time once the prompt is out, and
+// standard output a pipe, or the pseudo-terminal too.
+struct console_run {
+    std::string out;  // what came through the pipe, or the terminal
+    int exit_code = -1;
+    bool timed_out = false;
+};
+
+constexpr auto pause_between_keys = std::chrono::milliseconds(60);
+
+console_run run_on_console(const std::vector<std::string>& argv,
+                           const std::vector<std::string>& keys, bool output_on_terminal) {
+    console_run run;
+    int master = -1, slave = -1;
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 80;
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+        ADD_FAILURE() << "openpty";
+        return run;
+    }
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipe";
+        return run;
+    }
+    std::vector<std::string> args = argv;
+    std::vector<char*> argp;
+    for (std::string& a : args) argp.push_back(a.data());
+    argp.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        ioctl(slave, TIOCSCTTY, 0);
+        dup2(slave, 0);
+        dup2(output_on_terminal ? slave : out[1], 1);
+        dup2(output_on_terminal ? slave : out[1], 2);
+        close(master);
+        close(slave);
+        execvp(argp[0], argp.data());
+        _exit(127);
+    }
+    close(slave);
+    close(out[1]);
+    const int reader = output_on_terminal ? master : out[0];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(patience_seconds);
+    // Drains what is there, waiting up to wait_ms; false once the output
+    // has ended.
+    const auto drain = [&](int wait_ms) {
+        pollfd readable{reader, POLLIN, 0};
+        if (poll(&readable, 1, wait_ms) <= 0) return true;
+        char chunk[4096];
+        const ssize_t n = read(reader, chunk, sizeof chunk);
+        if (n <= 0) return false;
+        run.out.append(chunk, static_cast<std::size_t>(n));
+        return true;
+    };
+    bool open = true;
+    while (open && run.out.find("(gg/mm/aaaa):") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        open = drain(100);
+    }
+    // Once the prompt is out, the program is about to read.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (const std::string& key : keys) {
+        (void)!write(master, key.data(), key.size());
+        const auto until = std::chrono::steady_clock::now() + pause_between_keys;
+        while (open && std::chrono::steady_clock::now() < until) open = drain(10);
+    }
+    while (open && std::chrono::steady_clock::now() < deadline) open = drain(100);
+    int status = 0;
+    if (open) {
+        kill(pid, SIGKILL);
+        run.timed_out = true;
+    }
+    waitpid(pid, &status, 0);
+    forget_faked_clock(pid);
+    close(master);
+    if (!output_on_terminal) close(out[0]);
+    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+struct console_case {
+    const char* name;
+    std::vector<std::string> keys;
+};
+
+const std::string left = "\x1b[D";
+const std::string up = "\x1b[A";
+
+const console_case console_cases[] = {
+    {"a date and Enter", {"1", "5", "/", "0", "6", "/", "1", "9", "9", "0", "\r"}},
+    {"Backspace and DEL", {"1", "2", "\x7f", "5", "/", "0", "6", "x", "\b", "/", "1", "9", "9", "0", "\r"}},
+    {"the Left arrow erases", {"1", "5", "/", "0", "6", "/", "1", "9", "9", "0", "0", left, "\r"}},
+    {"erasing an empty line", {"\b", "\x7f", left, "1", "/", "3", "/", "1", "9", "9", "0", "\r"}},
+    {"the other keys are ignored", {"1", "5", up, "/", "0", "6", "\x1b[C", "/", "1", "9", "9", "0", "\x1bOP", "\r"}},
+    {"the sixteenth character rings the bell",
+     {"0", "1", "/", "0", "1", "/", "1", "9", "9", "0", " ", " ", " ", " ", " ", "x", "y", "\r"}},
+    {"a full line, then erase and type", {"0", "1", "/", "0", "1", "/", "1", "9", "9", "0", " ", " ", " ", " ", "z", "q", "\b", "\b", "5", "\r"}},
+    {"a control character is kept", {"1", "\x01", "\r"}},
+    {"Ctrl-D ends the line", {"1", "/", "1", "/", "1", "9", "9", "0", "\x04"}},
+    {"Ctrl-D on an empty line", {"\x04"}},
+};
+
+// The same bytes as the native program on its terminal, with standard
+// output a pipe: the echo, byte for byte, BEL included, and the status.
+TEST(WindowsUnderWine, ConsoleLineEditorAsOnLinux) {
+    for (const console_case& c : console_cases) {
+        SCOPED_TRACE(c.name);
+        const console_run native =
+            run_on_console(faked_clock_command("2024-03-01"), c.keys, false);
+        const console_run windows = run_on_console(windows_command("2024-03-01"), c.keys, false);
+        ASSERT_FALSE(native.timed_out);
+        ASSERT_FALSE(windows.timed_out) << windows.out;
+        EXPECT_EQ(windows.out, native.out);
+        EXPECT_EQ(windows.exit_code, native.exit_code);
+    }
+}
+
+// The rows a terminal shows for output: CR, LF and BS move the cursor,
+// and of the escape sequences that Wine's console writes to a terminal,
+// erase to the end of the row (K) and moves right (C), left (D), to a
+// column (G) or to a place (H); every other sequence (the cursor hidden
+// and shown again around each write) changes nothing on the screen.
+std::vector<std::string> rendered(const std::string& output) {
+    std::vector<std::string> rows(1);
+    std::size_t row = 0, column = 0;
+    for (std::size_t i = 0; i < output.size(); ++i) {
+        const char c = output[i];
+        if (c == '\x1b' && i + 1 < output.size() && output[i + 1] == '[') {
+            std::size_t end = i + 2;
+            while (end < output.size() && !(output[end] >= '@' && output[end] <= '~')) ++end;
+            if (end == output.size()) break;
+            const std::string parameters = output.substr(i + 2, end - i - 2);
+            const int n = parameters.empty() || parameters[0] == '?' ? 1 : std::atoi(parameters.c_str());
+            const int count = n > 0 ? n : 1;
+            switch (output[end]) {
+                case 'K': if (rows[row].size() > column) rows[row].resize(column); break;
+                case 'C': column += static_cast<std::size_t>(count); break;
+                case 'D': column -= std::min(column, static_cast<std::size_t>(count)); break;
+                case 'G': column = static_cast<std::size_t>(count - 1); break;
+                case 'H': {
+                    const std::size_t semicolon = parameters.find(';');
+                    row = static_cast<std::size_t>(std::max(1, std::atoi(parameters.c_str())) - 1);
+                    column = semicolon == std::string::npos
+                                 ? 0
+                                 : static_cast<std::size_t>(
+                                       std::max(1, std::atoi(parameters.c_str() + semicolon + 1)) - 1);
+                    if (rows.size() <= row) rows.resize(row + 1);
+                    break;
+                }
+                default: break;
+            }
+            i = end;
+        } else if (c == '\r') {
+            column = 0;
+        } else if (c == '\n') {
+            if (++row == rows.size()) rows.emplace_back();
+        } else if (c == '\b') {
+            if (column > 0) --column;
+        } else if (static_cast<unsigned char>(c) >= 32) {
+            if (rows[row].size() <= column) rows[row].resize(column + 1, ' ');
+            rows[row][column++] = c;
+        }
+    }
+    for (std::string& r : rows) r.erase(r.find_last_not_of(' ') + 1);
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    return rows;
+}
+
+TEST(ScreenRenderer, ShowsWhatATerminalShows) {
+    EXPECT_EQ(rendered("\x1b[?25lab\x1b[K\x1b[1Cc\x1b[?25h\r\r\nxyz\b\x1b[K\r\n\r\n1\x1b[2;2H2"),
+              (std::vector<std::string>{"ab c", "x2", "", "1"}));
+}
+
+// What the probe reports once the program has ended: its status and the
+// console's input mode, against the mode before it started.
+struct console_report {
+    std::string mode_before, status, mode_after;
+};
+
+console_report report_of(const std::string& output) {
+    console_report report;
+    const auto value = [&](const std::string& mark) {
+        const std::size_t at = output.find(mark);
+        if (at == std::string::npos) return std::string("(none)");
+        const std::size_t start = at + mark.size();
+        return output.substr(start, output.find_first_not_of("0123456789abcdef", start) - start);
+    };
+    report.mode_before = value("probe:before:mode=");
+    report.status = value("probe:after:status=");
+    report.mode_after = value(",mode=");
+    return report;
+}
+
+// On Wine's console, with the console on a terminal: the screen shows
+// what the native program's terminal shows, and the console's input mode
+// is as it was after every way out of the read: Enter, the end of the
+// line by Ctrl-D, and Ctrl-C, which ends the program as interrupted.
+TEST(WindowsUnderWine, ConsoleShowsTheLineAndGetsItsModeBack) {
+    struct ending {
+        const char* name;
+        std::vector<std::string> keys;
+        const char* status;  // as the probe reports it, in hexadecimal
+    };
+    const ending endings[] = {
+        {"Enter", {"1", "5", "/", "0", "6", "\b", "6", "/", "1", "9", "9", "0", "\r"}, "6a"},
+        {"Ctrl-D", {"1", "3", "/", "1", "\x04"}, "ff"},
+        {"Ctrl-C", {"1", "5", "\x03"}, "c000013a"},
+    };
+    for (const ending& e : endings) {
+        SCOPED_TRACE(e.name);
+        const console_run windows = run_on_console(
+            {"sh", FAKED_CLOCK, "2024-03-01", WINE64, CONSOLE_PROBE, COMPLEANNO_EXE}, e.keys, true);
+        ASSERT_FALSE(windows.timed_out) << windows.out;
+        const console_report report = report_of(windows.out);
+        EXPECT_EQ(report.status, e.status) << windows.out;
+        EXPECT_NE(report.mode_before, "(none)") << windows.out;
+        EXPECT_EQ(report.mode_after, report.mode_before) << windows.out;
+        if (std::string(e.name) == "Ctrl-C") {
+            continue;  // the native program ends by SIGINT: nothing to compare
+        }
+        const console_run native = run_on_console(faked_clock_command("2024-03-01"), e.keys, true);
+        // Without the probe's own rows.
+        std::vector<std::string> shown;
+        for (const std::string& row : rendered(windows.out)) {
+            if (row.rfind("probe:", 0) != 0) shown.push_back(row);
+        }
+        while (!shown.empty() && shown.back().empty()) shown.pop_back();
+        EXPECT_EQ(shown, rendered(native.out)) << testing::PrintToString(windows.out);
     }
 }
 

@@ -18,11 +18,16 @@ DWORD original_mode = 0;
 volatile LONG editing = 0;
 
 // Runs on a thread of its own when Ctrl-C or Ctrl-Break is pressed or the
-// console goes away. FALSE hands the event on to the default handler,
-// which ends the process as interrupted.
-BOOL WINAPI on_console_event(DWORD) {
+// console goes away. Ctrl-C and Ctrl-Break end the program as interrupted,
+// with the status Windows gives that (Wine's own handler would end it with
+// 0, like a success); other events go on to the default handler, which
+// ends the process.
+BOOL WINAPI on_console_event(DWORD event) {
     if (InterlockedExchange(&editing, 0) != 0) {
         (void)SetConsoleMode(console_input, original_mode);
+    }
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+        ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
     }
     return FALSE;
 }
