@@ -66,14 +66,17 @@ test-sanitize: $(SANITIZE_DIR)/CMakeCache.txt
 	ASAN_OPTIONS=verify_asan_link_order=0 ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
 # Start-up cost and footprint beside a minimal C program; reports figures,
-# never fails on one. The DOS program is built for its size when the build
-# has a target for it.
+# never fails on one. The DOS and Windows programs are built for their size
+# when the build has a target for them.
 bench:
 	@./scripts/ensure-packages $(BENCH_PACKAGES)
 	@$(MAKE) --no-print-directory $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target compleanno minimal_c
 	@if cmake --build $(BUILD_DIR) --target help | grep -Eq '(^|[ .])dos(:|$$)'; then \
 		cmake --build $(BUILD_DIR) -j $(JOBS) --target dos || echo "bench: the DOS program did not build"; \
+	fi
+	@if cmake --build $(BUILD_DIR) --target help | grep -Eq '(^|[ .])windows(:|$$)'; then \
+		cmake --build $(BUILD_DIR) -j $(JOBS) --target windows || echo "bench: the Windows program did not build"; \
 	fi
 	@./bench/run $(BUILD_DIR)
 
