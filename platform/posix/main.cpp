@@ -1,3 +1,3 @@
 #include "dialogue/dialogue.hpp"
 
-int main() { run_dialogue(); }
+int main() { terminate_with_return_code(run_dialogue()); }
