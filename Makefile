@@ -13,6 +13,8 @@ TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev faketime dosbox
 # libFuzzer and its sanitizers come with clang's runtime libraries;
 # clang-tidy is for make lint, which CI runs right after the tests.
 TEST_PACKAGES += clang-14 libclang-rt-14-dev clang-tidy-14
+# The error messages' test makes an Italian locale of its own with localedef.
+TEST_PACKAGES += locales libc-l10n
 # Configuring the build directory needs gtest, so the benchmark takes it too.
 BENCH_PACKAGES = $(BUILD_PACKAGES) libgtest-dev binutils valgrind time
 
