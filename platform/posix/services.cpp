@@ -296,6 +296,13 @@ void display_string(const char* text) {
 }
 
 void buffered_keyboard_input(line_buffer_record& buffer) {
+    // The prompt's line as it stands on the screen, to draw it again after
+    // a stop: what the buffer holds after its last line feed.
+    std::size_t line_start = output_used;
+    while (line_start > 0 && output[line_start - 1] != '\n') {
+        --line_start;
+    }
+    const std::size_t prompt_size = output_used - line_start;
     flush_output();
     std::uint8_t room = buffer.capacity;
     if (room > sizeof buffer.text) {
@@ -306,7 +313,8 @@ void buffered_keyboard_input(line_buffer_record& buffer) {
     if (terminal) {
         std::uint8_t typed = 0;
         int error = 0;
-        switch (read_terminal_line(buffer.text, max_kept, typed, error)) {
+        switch (read_terminal_line(buffer.text, max_kept, typed, error, output + line_start,
+                                   prompt_size)) {
             case terminal_read::done:
                 buffer.count = typed;
                 buffer.text[typed] = '\r';
@@ -340,6 +348,14 @@ system_date get_system_date() {
 }
 
 void terminate_with_return_code(std::uint8_t code) {
+    // A rejection's message ends without a line break, as the DOS command
+    // interpreter starts its prompt on a fresh line by itself; a Unix shell
+    // does not, so on a terminal the line is ended here. Piped and
+    // redirected output keeps the DOS program's bytes.
+    if (output_used > 0 && output[output_used - 1] != '\n' && isatty(STDOUT_FILENO) != 0) {
+        put_byte('\r');
+        put_byte('\n');
+    }
     flush_output();
     _exit(code);
 }
