@@ -84,6 +84,17 @@ std::uint8_t show(const std::uint8_t* bytes, std::uint8_t size, char* out) {
     return n;
 }
 
+// The columns the platform gives, 1 for anything beyond 2. Clang's check of
+// calls through function pointers needs UBSan's C++ runtime, which the
+// program, linked as C, does not carry; the compiler checks the type here.
+#if defined(__clang__)
+__attribute__((no_sanitize("function")))
+#endif
+std::uint8_t columns_of(character_width width, const std::uint8_t* bytes, std::uint8_t size) {
+    const std::uint8_t columns = width(bytes, size);
+    return columns > 2 ? 1 : columns;
+}
+
 void append(key_answer& answer, const char* bytes, std::size_t size) {
     for (std::size_t i = 0; i < size && answer.echo_size < line_editor_echo_room; ++i) {
         answer.echo[answer.echo_size++] = bytes[i];
@@ -186,8 +197,7 @@ void line_editor::handle_held_sequence(std::uint8_t byte, key_answer& answer) no
             goes_on = held_count_ == 1 ? fits_second(held_[0], byte) : is_continuation(byte);
             if (goes_on && held_count_ + 1 == utf8_size_) {
                 hold(byte);
-                std::uint8_t columns = width_(held_, held_count_);
-                if (columns > 2) columns = 1;
+                const std::uint8_t columns = columns_of(width_, held_, held_count_);
                 const std::uint8_t size = held_count_;
                 held_count_ = 0;
                 state_ = state::text;

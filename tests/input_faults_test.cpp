@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/eventfd.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -265,15 +266,32 @@ protected:
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(locales_); }
 
+    // strerror in it_IT.UTF-8, asked of a child process: the C library
+    // keeps no hold on what it allocates to load a locale through LOCPATH,
+    // which the sanitizer build's leak check would count against the test.
     static std::string italian(int error) {
-        setenv("LOCPATH", locales_.c_str(), 1);
-        const locale_t it = newlocale(LC_ALL_MASK, "it_IT.UTF-8", nullptr);
-        unsetenv("LOCPATH");
-        if (it == nullptr) {
-            return "(it_IT.UTF-8 cannot be loaded)";
+        int pipe_ends[2];
+        if (pipe(pipe_ends) != 0) {
+            return "(no pipe)";
         }
-        std::string text = strerror_l(error, it);
-        freelocale(it);
+        const pid_t child = fork();
+        if (child == 0) {
+            close(pipe_ends[0]);
+            setenv("LOCPATH", locales_.c_str(), 1);
+            const locale_t it = newlocale(LC_ALL_MASK, "it_IT.UTF-8", nullptr);
+            const char* text = it != nullptr ? strerror_l(error, it) : "(it_IT.UTF-8 cannot be loaded)";
+            (void)!write(pipe_ends[1], text, std::strlen(text));
+            _exit(0);
+        }
+        close(pipe_ends[1]);
+        std::string text;
+        char chunk[256];
+        for (ssize_t n = 0; (n = read(pipe_ends[0], chunk, sizeof chunk)) > 0;) {
+            text.append(chunk, static_cast<std::size_t>(n));
+        }
+        close(pipe_ends[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
         return text;
     }
 

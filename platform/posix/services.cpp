@@ -1,7 +1,8 @@
 // The four services on Linux, straight onto the C library: write, read,
 // localtime_r and _exit. Output is gathered in one buffer and written before
 // input is read and before the process ends, so a run costs two or three
-// writes, not one per text.
+// writes, not one per text. Redirected input is taken one line exactly,
+// looked at before it is read where the input allows it (tee, MSG_PEEK).
 
 #include "platform/services.hpp"
 
@@ -270,18 +271,19 @@ bool read_line_looking_ahead(line_being_read& line, bool socket) {
 std::uint8_t read_line(std::uint8_t* text, std::uint8_t max_kept, bool echo) {
     line_being_read line{text, max_kept, echo, 0};
     struct stat input {};
-    if (fstat(STDIN_FILENO, &input) != 0) {
-        read_line_bytewise(line);  // which then finds out why
-    } else if (S_ISFIFO(input.st_mode) || S_ISSOCK(input.st_mode)) {
-        if (!read_line_looking_ahead(line, S_ISSOCK(input.st_mode))) {
-            read_line_bytewise(line);
+    const bool known = fstat(STDIN_FILENO, &input) == 0;
+    if (known && (S_ISFIFO(input.st_mode) || S_ISSOCK(input.st_mode))) {
+        if (read_line_looking_ahead(line, S_ISSOCK(input.st_mode))) {
+            return line.kept;
         }
-    } else if ((S_ISREG(input.st_mode) || S_ISBLK(input.st_mode)) &&
+    } else if (known && (S_ISREG(input.st_mode) || S_ISBLK(input.st_mode)) &&
                lseek(STDIN_FILENO, 0, SEEK_CUR) >= 0) {
         read_line_from_file(line);
-    } else {
-        read_line_bytewise(line);
+        return line.kept;
     }
+    // Anything else, and a pipe that cannot be looked at. When standard
+    // input cannot even be asked what it is, the read says why.
+    read_line_bytewise(line);
     return line.kept;
 }
 

@@ -205,6 +205,8 @@ edit_end edit_line(line_editor& editor, const char* prompt, std::size_t prompt_s
     static char drawn[4 * 255 + 1];
     bool ever_taken = false;
     for (;;) {
+        // A handler may have run during the last write: each step looks at
+        // the flags afresh.
         if (taken == 0 && in_foreground()) {
             if (tcsetattr(STDIN_FILENO, TCSANOW, &editing_settings) != 0) {
                 if (!ever_taken) {
@@ -216,17 +218,7 @@ edit_end edit_line(line_editor& editor, const char* prompt, std::size_t prompt_s
             }
             taken = 1;
             ever_taken = true;
-        }
-        if (taken != 0 && resumed != 0) {
-            resumed = 0;
-            drawn[0] = '\r';
-            const std::size_t size = 1 + editor.draw_line(drawn + 1, sizeof drawn - 1);
-            if (!echo(drawn, 1, open_mask) || !echo(prompt, prompt_size, open_mask) ||
-                !echo(drawn + 1, size - 1, open_mask)) {
-                return edit_end::echo_failed;
-            }
-        }
-        if (taken == 0) {
+        } else if (taken == 0) {
             // In the background: stop as a read of the terminal would, and
             // take it on the SIGCONT of fg. Where no stop can happen (an
             // orphaned group, SIGTTIN ignored), the read would fail: the
@@ -241,6 +233,16 @@ edit_end edit_line(line_editor& editor, const char* prompt, std::size_t prompt_s
                 stop_dropped = 0;
                 (void)kill(0, SIGTTIN);
             }
+        }
+        if (taken != 0 && resumed != 0) {
+            resumed = 0;
+            drawn[0] = '\r';
+            const std::size_t size = 1 + editor.draw_line(drawn + 1, sizeof drawn - 1);
+            if (!echo(drawn, 1, open_mask) || !echo(prompt, prompt_size, open_mask) ||
+                !echo(drawn + 1, size - 1, open_mask)) {
+                return edit_end::echo_failed;
+            }
+            continue;
         }
 
         // Only a signal ends the wait in the background: the keys there are
