@@ -312,6 +312,7 @@ console_run run_on_console(const std::vector<std::string>& argv,
     }
     std::vector<std::string> args = argv;
     std::vector<char*> argp;
+    argp.reserve(args.size() + 1);
     for (std::string& a : args) argp.push_back(a.data());
     argp.push_back(nullptr);
     const pid_t pid = fork();
