@@ -491,15 +491,17 @@ TEST(WindowsUnderWine, ConsoleShowsTheLineAndGetsItsModeBack) {
         std::vector<std::string> keys;
         const char* status;  // as the probe reports it, in hexadecimal
     };
+    // Lines whose answer needs no date: the program the probe starts runs
+    // out of reach of the faked clock's clean-up.
     const ending endings[] = {
-        {"Enter", {"1", "5", "/", "0", "6", "\b", "6", "/", "1", "9", "9", "0", "\r"}, "6a"},
-        {"Ctrl-D", {"1", "3", "/", "1", "\x04"}, "ff"},
+        {"Enter", {"1", "5", "/", "1", "3", "\b", "4", "/", "1", "9", "9", "0", "\r"}, "ff"},
+        {"Ctrl-D", {"1", ".", "\x04"}, "2e"},
         {"Ctrl-C", {"1", "5", "\x03"}, "c000013a"},
     };
     for (const ending& e : endings) {
         SCOPED_TRACE(e.name);
-        const console_run windows = run_on_console(
-            {"sh", FAKED_CLOCK, "2024-03-01", WINE64, CONSOLE_PROBE, COMPLEANNO_EXE}, e.keys, true);
+        const console_run windows =
+            run_on_console({WINE64, CONSOLE_PROBE, COMPLEANNO_EXE}, e.keys, true);
         ASSERT_FALSE(windows.timed_out) << windows.out;
         const console_report report = report_of(windows.out);
         EXPECT_EQ(report.status, e.status) << windows.out;
@@ -508,7 +510,7 @@ TEST(WindowsUnderWine, ConsoleShowsTheLineAndGetsItsModeBack) {
         if (std::string(e.name) == "Ctrl-C") {
             continue;  // the native program ends by SIGINT: nothing to compare
         }
-        const console_run native = run_on_console(faked_clock_command("2024-03-01"), e.keys, true);
+        const console_run native = run_on_console({COMPLEANNO_BINARY}, e.keys, true);
         // Without the probe's own rows.
         std::vector<std::string> shown;
         for (const std::string& row : rendered(windows.out)) {
