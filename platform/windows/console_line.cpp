@@ -121,7 +121,7 @@ console_read read_console_line(HANDLE in, std::uint8_t* text, std::uint8_t max_k
     if (SetConsoleMode(in, editing_mode) == 0) {
         InterlockedExchange(&editing, 0);
         (void)SetConsoleCtrlHandler(on_console_event, FALSE);
-        return console_read::not_a_console;
+        return console_read::unavailable;
     }
 
     line_editor editor(text, max_kept, one_column);

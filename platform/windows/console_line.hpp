@@ -9,6 +9,7 @@
 enum class console_read {
     done,           // the line is in text, its length in count
     not_a_console,  // standard input is redirected; nothing was read
+    unavailable,    // a console whose mode cannot be set; nothing was read
     echo_failed,    // standard output refused the echo; error holds the cause
 };
 

@@ -217,7 +217,10 @@ constexpr std::uint8_t key_carriage_return = 13;
 // characters are kept and echoed; the rest of a longer line is dropped. A
 // backspace takes the last kept character back, echoed as BS, blank, BS,
 // and on an empty line does nothing. Every other byte is a character.
-std::uint8_t read_redirected_line(HANDLE in, std::uint8_t* text, std::uint8_t max_kept) {
+// echo is false for a console left in its own line input, which has
+// echoed the line itself.
+std::uint8_t read_redirected_line(HANDLE in, std::uint8_t* text, std::uint8_t max_kept,
+                                  bool echo) {
     input_bytes bytes(in);
     std::uint8_t kept = 0;
     std::uint8_t byte = 0;
@@ -232,19 +235,25 @@ std::uint8_t read_redirected_line(HANDLE in, std::uint8_t* text, std::uint8_t ma
         if (byte == key_backspace) {
             if (kept > 0) {
                 --kept;
-                put_byte('\b');
-                put_byte(' ');
-                put_byte('\b');
+                if (echo) {
+                    put_byte('\b');
+                    put_byte(' ');
+                    put_byte('\b');
+                }
             }
             continue;
         }
         if (kept < max_kept) {
             text[kept++] = byte;
-            put_byte(static_cast<char>(byte));
+            if (echo) {
+                put_byte(static_cast<char>(byte));
+            }
         }
     }
     bytes.give_back_rest();
-    put_byte('\r');
+    if (echo) {
+        put_byte('\r');
+    }
     return kept;
 }
 
@@ -272,7 +281,10 @@ void buffered_keyboard_input(line_buffer_record& buffer) {
         case console_read::echo_failed:
             fail_on_output(error);
         case console_read::not_a_console:
-            count = read_redirected_line(in, buffer.text, max_kept);
+            count = read_redirected_line(in, buffer.text, max_kept, true);
+            break;
+        case console_read::unavailable:
+            count = read_redirected_line(in, buffer.text, max_kept, false);
             break;
     }
     buffer.count = count;
