@@ -1,3 +1,10 @@
 #include "dialogue/dialogue.hpp"
+#include "platform/posix/options.hpp"
 
-int main() { run_dialogue(); }
+int main(int argc, char** argv) {
+    // A run without arguments pays one comparison for the options.
+    if (argc > 1) {
+        answer_arguments(argc, argv);
+    }
+    run_dialogue();
+}
