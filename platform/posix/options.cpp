@@ -51,7 +51,15 @@ const char version_text[] =
     "Non c'e' alcuna garanzia.\n"
     "$";
 
-bool is(const char* argument, const char* name) { return std::strcmp(argument, name) == 0; }
+// By hand rather than strcmp: one more function bound from the C library
+// costs every run, arguments or not, under the package's bind-now linking.
+bool is(const char* argument, const char* name) {
+    while (*name != '\0' && *argument == *name) {
+        ++argument;
+        ++name;
+    }
+    return *argument == *name;
+}
 
 void write_error(const char* text) {
     // Best effort: there is nobody else to tell if standard error fails.
