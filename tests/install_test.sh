@@ -102,6 +102,9 @@ for line in 1.1.1990 1990 1/1/2025; do
     # A rejection ends the output with the message and no line break.
     { tr -d '\r' <"$work/out" | tail -n 1; echo; } >>"$work/quoted"
 done
+# And the options' texts: the version, and the refusal of an argument.
+"$program" --version >>"$work/quoted"
+"$program" -x 2>>"$work/quoted" && fail "-x accepted"
 for device in ascii utf8; do
     groff -man -T"$device" -P-cbou "$page" 2>/dev/null | sed 's/^ *//' >"$work/page.txt"
     while IFS= read -r text; do

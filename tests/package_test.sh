@@ -60,11 +60,12 @@ field Description | awk 'length > 80 { print "FAIL: description line too long: "
 lintian_status=0
 lintian --fail-on error,warning --display-info "$deb" >"$work/lintian" 2>"$work/lintian.err" ||
     lintian_status=$?
-case $lintian_status in
-    0) ;;
-    1) cat "$work/lintian" >&2; fail "lintian reports errors or warnings" ;;
-    *) cat "$work/lintian" "$work/lintian.err" >&2; fail "lintian did not run through ($lintian_status)" ;;
-esac
+if grep -E '^[EW]: ' "$work/lintian" >&2; then
+    fail "lintian reports errors or warnings"
+elif [ "$lintian_status" != 0 ]; then
+    cat "$work/lintian" "$work/lintian.err" >&2
+    fail "lintian did not run through (status $lintian_status)"
+fi
 grep -E '^I: ' "$work/lintian" || true
 
 # The program as the package installs it.
