@@ -52,6 +52,10 @@ grep -Eq ' \.(symtab|comment) ' "$work/sections" && fail "program not stripped: 
 "$program" --version | head -n 1 >"$work/version"
 [ "$(cat "$work/version")" = "compleanno $version" ] || fail "--version says: $(cat "$work/version")"
 cmp -s "$doc/README.md" "$source/README.md" || fail "README not installed under share/doc/compleanno"
+# The README names this version wherever it names one.
+grep -Eo 'compleanno[ _][0-9]+\.[0-9]+\.[0-9]+' "$source/README.md" | sort -u >"$work/readme_versions"
+printf 'compleanno %s\ncompleanno_%s\n' "$version" "$version" | diff - "$work/readme_versions" >&2 ||
+    fail "README names another version than $version"
 if [ "$has_dos" = 1 ]; then
     cmp -s "$dos_program" "$build/COMPLEAN.COM" || fail "DOS program not installed as $dos_program"
 fi
