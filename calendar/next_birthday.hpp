@@ -1,16 +1,15 @@
 // Day numbers within the year, the leap rule, and the age at the next
-// birthday with the days left until it. Every quantity is a 16-bit word and
-// wraps modulo 65536; the two comparisons that decide anything are signed.
+// birthday with the days left until it: pure functions of their arguments.
+// Every quantity is a 16-bit word and wraps modulo 65536; the two
+// comparisons that decide anything are signed.
 #pragma once
 
 #include <cstdint>
 
-#include "dialogue/run_frame.hpp"
-
-struct today_record {
-    std::uint16_t year;   // in full
-    std::uint16_t month;  // 1 to 12
-    std::uint16_t day;    // 1 to 31
+struct calendar_date {
+    std::uint16_t year;   // in full, e.g. 2024
+    std::uint16_t month;
+    std::uint16_t day;
 };
 
 struct birthday_result_record {
@@ -18,14 +17,12 @@ struct birthday_result_record {
     std::uint16_t days_left;  // 0 when the birthday is today
 };
 
-extern today_record today;
-extern birthday_result_record birthday_result;
-
 // January to December of a common year.
 inline constexpr std::uint8_t month_lengths[12] = {31, 28, 31, 30, 31, 30,
                                                    31, 31, 30, 31, 30, 31};
 
-inline constexpr auto msg_year_error = make_fixed_text("Errore: l'anno di nascita e' nel futuro$");
+// The months the calendar knows: those of month_lengths.
+constexpr bool is_calendar_month(std::uint16_t month) { return month >= 1 && month <= 12; }
 
 // 1 for every year divisible by 4, century years included, else 0. This is
 // the program's calendar on purpose: it is right from 1901 to 2099.
@@ -55,7 +52,34 @@ constexpr std::uint16_t leap_shift(std::uint16_t day_number, std::uint16_t day) 
                                                : day_number;
 }
 
-// Reads today's date and fills birthday_result from birth_date, whose month
-// must be 1 to 12. A birth year after today's ends the run with a message
-// and status 255.
-void compute_next_birthday();
+// The age at the next birthday and the days left until it, for today and a
+// birth date. Precondition: the birth month is 1 to 12 (is_calendar_month);
+// the day is taken as it is. today is a real calendar date. A birth year
+// after today's is not refused here: the age is then the 16-bit difference
+// of the years. A birthday on 29 February is taken on day number 60 of every
+// year: 29 February in a leap year, 1 March in a common one.
+constexpr birthday_result_record compute_next_birthday(calendar_date today, calendar_date birth) {
+    auto age = static_cast<std::uint16_t>(today.year - birth.year);
+    std::uint16_t t = day_of_year(today.month, today.day);
+    std::uint16_t b = day_of_year(birth.month, birth.day);
+
+    // Both day numbers in the current year's calendar.
+    if (is_leap_year(today.year) != 0) {
+        t = leap_shift(t, today.day);
+        b = leap_shift(b, birth.day);
+    }
+
+    auto days_left = static_cast<std::uint16_t>(b - t);
+    if (static_cast<std::int16_t>(days_left) < 0) {
+        // This year's birthday has passed: the rest of this year, then the
+        // birthday's day number in next year's calendar.
+        days_left = static_cast<std::uint16_t>(days_left + 365);
+        const bool past = lies_past_leap_day(b, birth.day);
+        const auto next_year = static_cast<std::uint16_t>(today.year + 1);
+        if ((past && is_leap_year(next_year) != 0) || (!past && is_leap_year(today.year) != 0)) {
+            ++days_left;
+        }
+        ++age;
+    }
+    return birthday_result_record{age, days_left};
+}

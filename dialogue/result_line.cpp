@@ -1,14 +1,8 @@
 // The answer: age and days left rendered into their slots between the fixed
-// pieces, and the run's end with the low 8 bits of the days as its status.
+// pieces.
 
-#include "calendar/next_birthday.hpp"
 #include "dialogue/dialogue.hpp"
-#include "dialogue/run_frame.hpp"
 #include "dialogue/texts.hpp"
-
-// Five digits and a '$' at most; the rest of each slot is never shown.
-constinit char age_slot[16] = {};
-constinit char days_slot[16] = {};
 
 std::uint8_t render_decimal(std::uint16_t value, char* destination) {
     // One digit, and one more for each power of ten that value reaches. A
@@ -28,9 +22,12 @@ std::uint8_t render_decimal(std::uint16_t value, char* destination) {
     return count;
 }
 
-void print_result_line() {
-    age_slot[render_decimal(birthday_result.age, age_slot)] = '$';
-    days_slot[render_decimal(birthday_result.days_left, days_slot)] = '$';
+void print_result_line(std::uint16_t age, std::uint16_t days_left) {
+    // Five digits and a '$' at most; the rest of each slot is never shown.
+    char age_slot[16];
+    char days_slot[16];
+    age_slot[render_decimal(age, age_slot)] = '$';
+    days_slot[render_decimal(days_left, days_slot)] = '$';
 
     print_text(msg_newline);
     print_text(msg_result_head);
@@ -39,7 +36,4 @@ void print_result_line() {
     print_text(days_slot);
     print_text(msg_result_tail);
     print_text(msg_newline);
-
-    exit_status = static_cast<std::uint8_t>(birthday_result.days_left & 0xFFU);
-    end_run();
 }

@@ -1,30 +1,25 @@
-// The run frame: prompt, one line of input, then the stages in order. The
-// run never comes back here; it ends in the date entry (an unusable line),
-// in the calendar (a birth year in the future) or after the result line.
+// The run: prompt, one line of input, the check, the parse and the
+// calendar, then the answer or the one message that refuses the line.
 
 #include "dialogue/dialogue.hpp"
 
 #include "calendar/next_birthday.hpp"
 #include "date_entry/date_line.hpp"
-#include "dialogue/run_frame.hpp"
 #include "dialogue/texts.hpp"
 
-static_assert(sizeof msg_prompt - 1 == 43, "the prompt is 43 characters and its '$'");
 static_assert(sizeof(line_buffer_record) == 18, "capacity, count and 16 bytes of text");
 
-constinit line_buffer_record line_buffer{16, 0, {}};
-constinit std::uint8_t exit_status = 0;
+constinit line_buffer_record line_buffer{};
 
-void print_text(const char* text) { display_string(text); }
+namespace {
 
-void end_run() { terminate_with_return_code(exit_status); }
+// The status of a run that refuses a month or a year.
+constexpr std::uint8_t rejected_status = 255;
 
-void run_dialogue() {
-    // Every run starts from the records' initial values, whatever a run
-    // before it in the same process left behind.
+}  // namespace
+
+std::uint8_t run_dialogue() {
     line_buffer.capacity = sizeof line_buffer.text;
-    line_buffer.count = 0;
-    exit_status = 0;
 
     print_text(msg_newline);
     print_text(msg_prompt);
@@ -32,16 +27,35 @@ void run_dialogue() {
 
     // The service promises at most capacity - 1 characters; holding the
     // count to the text area's size less one keeps the '$' inside it
-    // whatever the service reports, or leaves in the capacity byte.
+    // whatever the service reports.
     if (line_buffer.count >= sizeof line_buffer.text) {
         line_buffer.count = sizeof line_buffer.text - 1;
     }
     line_buffer.text[line_buffer.count] = '$';
     print_text(msg_newline);
 
-    check_date_line(line_buffer);
-    parse_date_fields(line_buffer);
-    check_birth_month();
-    compute_next_birthday();
-    print_result_line();
+    const line_verdict verdict = check_date_line(line_buffer.text, line_buffer.count);
+    if (!verdict.accepted) {
+        print_text(msg_format_error);
+        print_text(separator_set);
+        return verdict.refused_code;
+    }
+    const birth_date_record birth_date = parse_date_fields(line_buffer.text, line_buffer.count);
+    // Checked before the clock is read: the calendar knows only these months.
+    if (!is_calendar_month(birth_date.month)) {
+        print_text(msg_month_error);
+        return rejected_status;
+    }
+    const system_date now = get_system_date();
+    const calendar_date today{now.year, now.month, now.day};
+    // The two years as unsigned words: a birth year above today's, however
+    // it was typed, is in the future. Later this year is still answered.
+    if (birth_date.year > today.year) {
+        print_text(msg_year_error);
+        return rejected_status;
+    }
+    const birthday_result_record birthday_result = compute_next_birthday(
+        today, calendar_date{birth_date.year, birth_date.month, birth_date.day});
+    print_result_line(birthday_result.age, birthday_result.days_left);
+    return static_cast<std::uint8_t>(birthday_result.days_left & 0xFFU);
 }

@@ -7,29 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <cstdio>
 #include <vector>
 
 #include "calendar/next_birthday.hpp"
-#include "date_entry/date_line.hpp"
 
 namespace chr = std::chrono;
-
-// A double of the services that knows only the date: nothing else may be
-// called by compute_next_birthday for a birth year in the past.
-namespace {
-system_date fixed_today{};
-[[noreturn]] void unexpected(const char* service) {
-    std::fprintf(stderr, "unexpected call of %s\n", service);
-    std::abort();
-}
-}  // namespace
-
-void display_string(const char* /*text*/) { unexpected("display_string"); }
-void buffered_keyboard_input(line_buffer_record& /*buffer*/) { unexpected("buffered_keyboard_input"); }
-system_date get_system_date() { return fixed_today; }
-void terminate_with_return_code(std::uint8_t /*code*/) { unexpected("terminate_with_return_code"); }
 
 namespace {
 
@@ -84,9 +66,9 @@ TEST(NextBirthdayExhaustive, AgreesWithChronoExceptPastFebruary2100) {
     for (chr::sys_days now = first; now <= last; now += chr::days{1}) {
         const chr::year_month_day ymd{now};
         const int year = static_cast<int>(ymd.year());
-        fixed_today = system_date{static_cast<std::uint16_t>(year),
-                                  static_cast<std::uint8_t>(static_cast<unsigned>(ymd.month())),
-                                  static_cast<std::uint8_t>(static_cast<unsigned>(ymd.day()))};
+        const calendar_date today{static_cast<std::uint16_t>(year),
+                                  static_cast<std::uint16_t>(static_cast<unsigned>(ymd.month())),
+                                  static_cast<std::uint16_t>(static_cast<unsigned>(ymd.day()))};
         const std::size_t this_year = static_cast<std::size_t>(year - 1980) * birthdays.size();
         for (std::size_t i = 0; i < birthdays.size(); ++i) {
             const birthday& b = birthdays[i];
@@ -98,17 +80,17 @@ TEST(NextBirthdayExhaustive, AgreesWithChronoExceptPastFebruary2100) {
             const int expected_age = year + (passed ? 1 : 0) - birth_year;
             const bool ahead = next >= leap_rule_parts && !(b.month == 2 && b.day == 29);
 
-            birth_date = birth_date_record{birth_year, static_cast<std::uint16_t>(b.month),
-                                           static_cast<std::uint16_t>(b.day)};
-            compute_next_birthday();
+            const birthday_result_record birthday_result = compute_next_birthday(
+                today, calendar_date{birth_year, static_cast<std::uint16_t>(b.month),
+                                     static_cast<std::uint16_t>(b.day)});
             ++pairs;
             if (ahead) {
                 ++one_day_ahead;
             }
             if (birthday_result.days_left != expected_days + (ahead ? 1 : 0) ||
                 birthday_result.age != expected_age) {
-                ADD_FAILURE() << "today " << year << "-" << unsigned(fixed_today.month) << "-"
-                              << unsigned(fixed_today.day) << ", birthday " << b.day << "/"
+                ADD_FAILURE() << "today " << year << "-" << today.month << "-"
+                              << today.day << ", birthday " << b.day << "/"
                               << b.month << ": days " << birthday_result.days_left << ", age "
                               << birthday_result.age << "; chrono gives days " << expected_days
                               << (ahead ? " (+1 by the leap rule)" : "") << ", age " << expected_age;

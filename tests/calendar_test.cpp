@@ -6,15 +6,12 @@
 
 #include "calendar/next_birthday.hpp"
 #include "dialogue/dialogue.hpp"
-#include "tests/fake_services.hpp"
-
-#include "date_entry/date_line.hpp"
 
 namespace {
 
 struct birthday_case {
-    system_date now;
-    birth_date_record born;  // year, month, day
+    calendar_date now;   // year, month, day
+    calendar_date born;  // year, month, day
     std::uint16_t age;
     std::uint16_t days_left;
 };
@@ -46,20 +43,35 @@ const birthday_case birthday_cases[] = {
     // 2100 counts as a leap year, like every year divisible by 4.
     {{2100, 3, 1}, {2000, 3, 1}, 100, 0},
     {{2100, 2, 28}, {2000, 3, 1}, 100, 2},
+    // A day number from 32,768 up is negative to the signed comparisons:
+    // the birthday counts as passed, and not past the leap day.
+    {{2024, 3, 1}, {2000, 1, 40000}, 25, 40305},
+    // A birth year after today's is the calendar's to take as it comes:
+    // the age is the 16-bit difference (the dialogue refuses such a year).
+    {{2024, 3, 1}, {2025, 6, 15}, 65535, 106},
 };
 
 TEST(NextBirthday, TableOfTodayAndBirthDate) {
     for (const birthday_case& c : birthday_cases) {
-        const std::string line = std::to_string(c.born.day) + "/" + std::to_string(c.born.month) +
-                                 "/" + std::to_string(c.born.year);
-        const scripted_run run = run_scripted(line, c.now);
-        SCOPED_TRACE(line + " on " + std::to_string(c.now.day) + "." +
+        SCOPED_TRACE(std::to_string(c.born.day) + "/" + std::to_string(c.born.month) + "/" +
+                     std::to_string(c.born.year) + " on " + std::to_string(c.now.day) + "." +
                      std::to_string(c.now.month) + "." + std::to_string(c.now.year));
-        EXPECT_EQ(birthday_result.age, c.age);
-        EXPECT_EQ(birthday_result.days_left, c.days_left);
-        EXPECT_EQ(run.exit_status, c.days_left & 0xFF);
+        const birthday_result_record result = compute_next_birthday(c.now, c.born);
+        EXPECT_EQ(result.age, c.age);
+        EXPECT_EQ(result.days_left, c.days_left);
     }
 }
+
+// The worked example and the leap day, at compile time.
+static_assert(compute_next_birthday({2024, 3, 1}, {1990, 6, 15}).age == 34);
+static_assert(compute_next_birthday({2024, 3, 1}, {1990, 6, 15}).days_left == 106);
+static_assert(compute_next_birthday({2023, 3, 1}, {2000, 2, 29}).days_left == 0);
+static_assert(compute_next_birthday({2024, 3, 1}, {2000, 2, 29}).days_left == 365);
+static_assert(day_of_year(1, 1) == 1 && day_of_year(12, 31) == 365);
+static_assert(day_of_year(2, 29) == 60 && day_of_year(3, 1) == 60 && day_of_year(3, 0) == 59);
+static_assert(leap_shift(60, 29) == 60 && leap_shift(60, 1) == 61 && leap_shift(59, 28) == 59);
+static_assert(is_calendar_month(1) && is_calendar_month(12));
+static_assert(!is_calendar_month(0) && !is_calendar_month(13));
 
 TEST(NextBirthday, LeapRuleIsEveryFourthYear) {
     EXPECT_EQ(is_leap_year(2024), 1);

@@ -1,15 +1,28 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "date_entry/date_line.hpp"
-#include "tests/fake_services.hpp"
 
 namespace {
 
-constexpr system_date some_day{2024, 3, 1};
+// A line as the dialogue hands it over: the characters, then the '$'
+// written over the carriage return.
+struct typed_line {
+    std::uint8_t text[16]{};
+    std::uint8_t count = 0;
+
+    explicit typed_line(const std::string& line) {
+        count = static_cast<std::uint8_t>(line.size());
+        std::memcpy(text, line.data(), line.size());
+        text[count] = '$';
+    }
+};
 
 struct line_case {
     const char* line;
-    int failing_code;  // -1 when the line passes the check
+    int refused_code;  // -1 when the line passes the check
     std::uint16_t day, month, year;
 };
 
@@ -26,6 +39,7 @@ const line_case line_cases[] = {
     {"05/03/0077", -1, 5, 3, 77},
     {"1/2/77", -1, 1, 2, 77},
     {"1/2/99999", -1, 1, 2, 34463},
+    {"1/2/65536", -1, 1, 2, 0},
     {"1/2/3/4/5", -1, 3, 4, 5},
     {"1/2/3/4/5/6/7/8", -1, 6, 7, 8},
     {"///", -1, 0, 0, 0},
@@ -44,39 +58,50 @@ const line_case line_cases[] = {
 TEST(DateLine, TableOfLines) {
     for (const line_case& c : line_cases) {
         SCOPED_TRACE(c.line);
-        const scripted_run run = run_scripted(c.line, some_day);
-        ASSERT_EQ(run.terminations, 1);
-        const std::string shown_error =
-            std::string("Errore di formato: i separatori ammessi sono ") + "/*() x=:-";
-        const bool failed = run.output.size() >= shown_error.size() &&
-                            run.output.compare(run.output.size() - shown_error.size(),
-                                               shown_error.size(), shown_error) == 0;
-        if (c.failing_code >= 0) {
-            EXPECT_TRUE(failed) << run.output;
-            EXPECT_EQ(run.exit_status, c.failing_code);
-            EXPECT_EQ(run.calls.find('S'), std::string::npos) << "the clock was read";
+        const typed_line line{c.line};
+        const line_verdict verdict = check_date_line(line.text, line.count);
+        if (c.refused_code >= 0) {
+            EXPECT_FALSE(verdict.accepted);
+            EXPECT_EQ(verdict.refused_code, c.refused_code);
         } else {
-            EXPECT_FALSE(failed) << run.output;
-            EXPECT_EQ(birth_date.day, c.day);
-            EXPECT_EQ(birth_date.month, c.month);
-            EXPECT_EQ(birth_date.year, c.year);
+            EXPECT_TRUE(verdict.accepted);
+            const birth_date_record date = parse_date_fields(line.text, line.count);
+            EXPECT_EQ(date.day, c.day);
+            EXPECT_EQ(date.month, c.month);
+            EXPECT_EQ(date.year, c.year);
         }
     }
+}
+
+TEST(DateLine, NulIsRefusedWithCodeZero) {
+    const typed_line line{std::string("1/1\0/1990", 9)};
+    const line_verdict verdict = check_date_line(line.text, line.count);
+    EXPECT_FALSE(verdict.accepted);
+    EXPECT_EQ(verdict.refused_code, 0);
 }
 
 TEST(DateLine, EveryByteAsTheOnlyCharacter) {
     const std::string accepted = "0123456789/*() x=:-";
     for (int code = 0; code < 256; ++code) {
-        const std::string line(1, static_cast<char>(code));
-        const scripted_run run = run_scripted(line, some_day);
-        if (accepted.find(static_cast<char>(code)) == std::string::npos) {
-            EXPECT_EQ(run.exit_status, code) << "byte " << code;
-        } else {
-            // A lone digit is a year with no month; a lone separator has no
-            // month either: both are refused by the month check, not here.
-            EXPECT_EQ(run.exit_status, 255) << "byte " << code;
+        const typed_line line{std::string(1, static_cast<char>(code))};
+        const line_verdict verdict = check_date_line(line.text, line.count);
+        const bool in_alphabet = accepted.find(static_cast<char>(code)) != std::string::npos;
+        EXPECT_EQ(verdict.accepted, in_alphabet) << "byte " << code;
+        if (!in_alphabet) {
+            EXPECT_EQ(verdict.refused_code, code);
         }
     }
 }
+
+// The headline cases hold at compile time too.
+constexpr std::uint8_t answer_line[] = {'1', '5', '/', '0', '6', '/', '1', '9', '9', '0', '$'};
+constexpr std::uint8_t full_stop_line[] = {'1', '5', '.', '0', '6', '$'};
+constexpr std::uint8_t empty_line[] = {'$'};
+static_assert(check_date_line(answer_line, 10).accepted);
+static_assert(parse_date_fields(answer_line, 10).year == 1990);
+static_assert(parse_date_fields(answer_line, 10).month == 6);
+static_assert(parse_date_fields(answer_line, 10).day == 15);
+static_assert(check_date_line(full_stop_line, 5).refused_code == '.');
+static_assert(!check_date_line(empty_line, 0).accepted && check_date_line(empty_line, 0).refused_code == 36);
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "date_entry/date_line.hpp"
 #include "dialogue/dialogue.hpp"
 #include "tests/fake_services.hpp"
 
@@ -64,19 +63,19 @@ TEST(Dialogue, WholeRunsByteForByte) {
         const scripted_run run = run_scripted(c.typed, c.date);
         EXPECT_EQ(run.output, c.output);
         EXPECT_EQ(run.exit_status, c.exit_status);
-        EXPECT_EQ(run.terminations, 1);
         EXPECT_EQ(run.calls, c.calls);
+        EXPECT_EQ(run.capacity_given, 16U);
     }
 }
 
 TEST(Dialogue, DollarEndsTheEnteredText) {
-    run_scripted("", march_first_2024);
-    EXPECT_EQ(line_buffer.count, 0);
-    EXPECT_EQ(line_buffer.text[0], '$');
+    const scripted_run empty = run_scripted("", march_first_2024);
+    EXPECT_EQ(empty.line.count, 0);
+    EXPECT_EQ(empty.line.text[0], '$');
 
-    run_scripted("123456789012345", march_first_2024);
-    EXPECT_EQ(line_buffer.count, 15);
-    EXPECT_EQ(line_buffer.text[15], '$');
+    const scripted_run full = run_scripted("123456789012345", march_first_2024);
+    EXPECT_EQ(full.line.count, 15);
+    EXPECT_EQ(full.line.text[15], '$');
 }
 
 TEST(Dialogue, CountBeyondCapacityIsHeldToFifteen) {
@@ -85,9 +84,11 @@ TEST(Dialogue, CountBeyondCapacityIsHeldToFifteen) {
     for (int claimed : {16, 17, 255}) {
         SCOPED_TRACE(claimed);
         const scripted_run run = run_scripted("1/1/1990", march_first_2024, claimed);
-        EXPECT_EQ(line_buffer.count, 15);
-        EXPECT_EQ(line_buffer.text[15], '$');
-        EXPECT_EQ(run.terminations, 1);
+        EXPECT_EQ(run.line.count, 15);
+        EXPECT_EQ(run.line.text[15], '$');
+        // The carriage return the service wrote after the eight typed
+        // characters is then taken as one of them, and refused.
+        EXPECT_EQ(run.exit_status, 13);
     }
 }
 
@@ -97,8 +98,7 @@ TEST(Dialogue, EachRunStartsFromInitialValues) {
     run_scripted("15/06/1990", march_first_2024);
     const scripted_run run = run_scripted("1990", march_first_2024);
     EXPECT_EQ(run.exit_status, 255);
-    EXPECT_EQ(birth_date.month, 0);
-    EXPECT_EQ(birth_date.day, 0);
+    EXPECT_EQ(run.calls, "DDIDDT");
 }
 
 }  // namespace

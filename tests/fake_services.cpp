@@ -1,12 +1,12 @@
 #include "tests/fake_services.hpp"
 
-#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
 
 #include "dialogue/dialogue.hpp"
 
 namespace {
 
-std::jmp_buf run_end;
 scripted_run* current = nullptr;
 std::string typed_line;
 system_date scripted_date{};
@@ -23,6 +23,7 @@ void display_string(const char* text) {
 
 void buffered_keyboard_input(line_buffer_record& buffer) {
     current->calls += 'I';
+    current->capacity_given = buffer.capacity;
     std::size_t kept = typed_line.size();
     if (kept > buffer.capacity - 1U) {
         kept = buffer.capacity - 1U;
@@ -44,11 +45,11 @@ system_date get_system_date() {
     return scripted_date;
 }
 
+// Only an entry ends the process, and here the entry is run_scripted: the
+// dialogue itself must never get here.
 void terminate_with_return_code(std::uint8_t code) {
-    current->calls += 'T';
-    ++current->terminations;
-    current->exit_status = code;
-    std::longjmp(run_end, 1);
+    std::fprintf(stderr, "the dialogue ended the process itself, with %u\n", unsigned{code});
+    std::abort();
 }
 
 scripted_run run_scripted(const std::string& typed, system_date date, int reported_count) {
@@ -57,11 +58,15 @@ scripted_run run_scripted(const std::string& typed, system_date date, int report
     typed_line = typed;
     scripted_date = date;
     claimed_count = reported_count;
-    // Nothing on the way from here to terminate_with_return_code has a
-    // destructor to run, so jumping back over it is sound.
-    if (setjmp(run_end) == 0) {
-        run_dialogue();
+    // Whatever an earlier run left in the record must change nothing.
+    line_buffer.capacity = 0xAA;
+    line_buffer.count = 0xAA;
+    for (std::uint8_t& byte : line_buffer.text) {
+        byte = 0xAA;
     }
+    run.exit_status = run_dialogue();
+    run.calls += 'T';
+    run.line = line_buffer;
     current = nullptr;
     return run;
 }

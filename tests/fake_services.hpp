@@ -1,6 +1,6 @@
-// A test double of the four services: the keystrokes and today's date are
-// scripted, the output and the exit status are captured, and the end of the
-// run comes back to the test instead of ending the process.
+// A test double of the services: the keystrokes and today's date are
+// scripted, the output is captured, and the double plays the target's entry:
+// it runs the dialogue and takes the status it gives back as the exit status.
 #pragma once
 
 #include <cstdint>
@@ -10,10 +10,12 @@
 
 struct scripted_run {
     std::string output;   // every byte display_string and the echo wrote
-    int exit_status = -1; // -1 when the run never terminated
-    int terminations = 0; // how many times terminate_with_return_code ran
-    // One letter a service call, in order: D display, I input, S date, T end.
+    int exit_status = -1;
+    // One letter a service call, in order: D display, I input, S date, and
+    // T for the end of the run with its status.
     std::string calls;
+    unsigned capacity_given = 0;  // the capacity byte the input service found
+    line_buffer_record line{};    // line_buffer as the run left it
 };
 
 // Runs the whole dialogue once in-process. typed is the line as the input

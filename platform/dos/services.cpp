@@ -61,11 +61,12 @@ system_date get_system_date() {
                        static_cast<std::uint8_t>(dx)};
 }
 
-// Function 4Ch: ends the process with AL as its return code.
+// Function 4Ch: ends the process with AL as its return code. AH is written
+// here, so AX is an in/out operand, not an input the asm may not change.
 void terminate_with_return_code(std::uint8_t code) {
+    std::uint16_t ax = code;
     asm volatile("movb $0x4C, %%ah\n\t"
                  "int $0x21"
-                 :
-                 : "a"(code));
+                 : "+a"(ax));
     __builtin_unreachable();
 }

@@ -6,11 +6,9 @@
 //  - DF is clear, so string instructions count upwards;
 //  - ESP is SP zero-extended: the compiled code addresses the stack through
 //    ESP, and stale upper bits would point outside the segment;
-//  - the records past the end of the file are zero (line_buffer after its
-//    capacity byte, and .bss): DOS does not clear memory past the file
-//    image, and a record left over from an earlier program would hold its
-//    values.
-// Then it runs into run_dialogue, which ends the process itself: the linker
+//  - the records past the end of the file (.bss) are zero, as C++ promises
+//    for a static record: DOS does not clear memory past the file image.
+// Then it runs into dos_main, which ends the process itself: the linker
 // script places that function right after these bytes, and checks it.
 
     .code16
@@ -19,8 +17,8 @@
 _start:
     cld
     movzwl %sp, %esp
-    movw $__file_end, %di
-    movw $__zero_size, %cx
+    movw $__bss_start, %di
+    movw $__bss_size, %cx
     xorw %ax, %ax
     rep stosb
     .globl __start_end

@@ -6,5 +6,5 @@ int main(int argc, char** argv) {
     if (argc > 1) {
         answer_arguments(argc, argv);
     }
-    run_dialogue();
+    terminate_with_return_code(run_dialogue());
 }

@@ -1,9 +1,8 @@
 // The whole run in-process, driven by arbitrary bytes. The first four bytes
 // choose today's date, the rest are the keystrokes, up to the first Enter
-// (a carriage return). Each run must end exactly once, through
-// terminate_with_return_code, with output of one of four shapes (answer,
-// format error, month rejection, year rejection) and the exit status that
-// goes with it. Which shape is due is worked out here a second way, from the
+// (a carriage return). Each run must end with output of one of four shapes
+// (answer, format error, month rejection, year rejection) and the exit
+// status that goes with it. Which shape is due is worked out here a second way, from the
 // typed line and the date alone.
 #include <chrono>
 #include <cstddef>
@@ -177,9 +176,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const scripted_run run = run_scripted(keys, now);
 
-    if (run.terminations != 1 || run.exit_status < 0) {
-        fail("the run did not end exactly once", run.output);
-    }
     const std::string line = keys.substr(0, 15);
     const std::string echo = "\r\nDammi la tua data di nascita (gg/mm/aaaa): " + line + "\r\r\n";
     if (run.output.compare(0, echo.size(), echo) != 0) {
