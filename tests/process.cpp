@@ -245,6 +245,14 @@ void forget_faked_clock(int pid) {
     (void)sem_unlink(("/faketime_sem_" + id).c_str());
 }
 
+bool faked_clock_works() {
+    static const bool works = [] {
+        const process_result r = run_process({"sh", FAKED_CLOCK, "2024-03-01", "true"}, {});
+        return r.exit_code == 0;
+    }();
+    return works;
+}
+
 std::vector<std::string> faked_clock_command(const std::string& date) {
     return {"sh", FAKED_CLOCK, date, COMPLEANNO_BINARY};
 }

@@ -46,6 +46,10 @@ process_result run_process(const std::vector<std::string>& argv, const process_o
 // down to the program and so keeps its pid, this removes them.
 void forget_faked_clock(int pid);
 
+// True when faked_clock_command can fake the clock here (libfaketime is
+// installed); a test that needs it says "libfaketime not found" and skips.
+bool faked_clock_works();
+
 // argv for the real binary under a faked clock at noon on date (YYYY-MM-DD),
 // with TZ fixed, so that the local date is that date.
 std::vector<std::string> faked_clock_command(const std::string& date);

@@ -496,7 +496,17 @@ const typed_case typed_cases[] = {
     {"a C1 byte is erased whole", "15/06/1990\x9b\x7f\r", false, answered, 0, 106},
 };
 
-TEST(Terminal, TypedLinesShowAsOnDos) {
+// Every run on the terminal is under a faked clock.
+class Terminal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!faked_clock_works()) {
+            GTEST_SKIP() << "libfaketime not found (make deps installs faketime)";
+        }
+    }
+};
+
+TEST_F(Terminal, TypedLinesShowAsOnDos) {
     for (const typed_case& c : typed_cases) {
         SCOPED_TRACE(std::string(c.what) + ": " + describe(c.keys));
         terminal_run run(on_1_march_2024(), c.carriage_return_as_is);
@@ -550,7 +560,7 @@ const key_case key_cases[] = {
      {"", prompt + " 1^[", format_error}, 27},
 };
 
-TEST(Terminal, EditingKeysAreOneKeyEach) {
+TEST_F(Terminal, EditingKeysAreOneKeyEach) {
     for (const key_case& c : key_cases) {
         SCOPED_TRACE(c.what);
         terminal_run run(on_1_march_2024());
@@ -564,7 +574,7 @@ TEST(Terminal, EditingKeysAreOneKeyEach) {
     }
 }
 
-TEST(Terminal, KeysTypedAheadOfTheReadAreKept) {
+TEST_F(Terminal, KeysTypedAheadOfTheReadAreKept) {
     run_options options;
     options.typed_ahead = "15/06/19";
     terminal_run run(on_1_march_2024(), options);
@@ -603,7 +613,7 @@ std::vector<interrupt_case> interrupt_cases() {
     return cases;
 }
 
-TEST(Terminal, InterruptedRunGivesTheTerminalBack) {
+TEST_F(Terminal, InterruptedRunGivesTheTerminalBack) {
     for (const interrupt_case& c : interrupt_cases()) {
         SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.key != nullptr ? " from a key" : ""));
         terminal_run run({COMPLEANNO_BINARY});
@@ -622,7 +632,7 @@ TEST(Terminal, InterruptedRunGivesTheTerminalBack) {
     }
 }
 
-TEST(Terminal, StopsGiveTheTerminalBackAndResumesTakeItAgain) {
+TEST_F(Terminal, StopsGiveTheTerminalBackAndResumesTakeItAgain) {
     terminal_run run({COMPLEANNO_BINARY});
     ASSERT_TRUE(run.wait_for_editing());
     const termios editing = run.settings();
@@ -654,7 +664,7 @@ TEST(Terminal, StopsGiveTheTerminalBackAndResumesTakeItAgain) {
 // As a shell does it: Ctrl-Z, the shell's lines, bg (the job reads the
 // terminal from the background and stops again, the terminal untouched),
 // then fg: the prompt's line drawn again and the editing going on.
-TEST(Terminal, FgDrawsTheLineAgainAfterTheShellsLines) {
+TEST_F(Terminal, FgDrawsTheLineAgainAfterTheShellsLines) {
     terminal_run run(on_1_march_2024());
     ASSERT_TRUE(run.wait_for_editing());
     const termios editing = run.settings();
@@ -684,7 +694,7 @@ TEST(Terminal, FgDrawsTheLineAgainAfterTheShellsLines) {
 
 // compleanno &: the read stops the job, the terminal never changes, and
 // kill %1 (SIGTERM, then SIGCONT) ends it.
-TEST(Terminal, BackgroundJobLeavesTheTerminalAloneAndEndsOnKill) {
+TEST_F(Terminal, BackgroundJobLeavesTheTerminalAloneAndEndsOnKill) {
     run_options options;
     options.in_background = true;
     terminal_run run({COMPLEANNO_BINARY}, options);
@@ -700,7 +710,7 @@ TEST(Terminal, BackgroundJobLeavesTheTerminalAloneAndEndsOnKill) {
 
 // compleanno as the session leader (ssh -t, xterm -e): its group is
 // orphaned and the system drops Ctrl-Z; the editing goes on, in its mode.
-TEST(Terminal, CtrlZThatCannotStopKeepsTheEditing) {
+TEST_F(Terminal, CtrlZThatCannotStopKeepsTheEditing) {
     run_options options;
     options.session_leader = true;
     terminal_run run(on_1_march_2024(), options);
@@ -720,7 +730,7 @@ TEST(Terminal, CtrlZThatCannotStopKeepsTheEditing) {
     EXPECT_EQ(shown.bells, 2);
 }
 
-TEST(Terminal, SuspendGivesTheTerminalBackAndResumeTakesItAgain) {
+TEST_F(Terminal, SuspendGivesTheTerminalBackAndResumeTakesItAgain) {
     terminal_run run({COMPLEANNO_BINARY});
     ASSERT_TRUE(run.wait_for_editing());
     const termios editing = run.settings();
