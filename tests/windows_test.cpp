@@ -3,30 +3,32 @@
 // and date of the DOSBox test's table and for inputs that only redirected
 // input gives (line ends, backspaces, long lines, NUL, bytes above 127, no
 // input at all), the same bytes on standard output and standard error and
-// the same exit status; so too when standard output cannot be written.
-// Without Wine: the .exe is a console program for x86-64 that imports
-// KERNEL32 alone, and the zip holds what a Windows user needs.
+// the same exit status; so too when standard output cannot be written, and
+// on Wine's console, typed at key by key. Without Wine: the .exe is a
+// console program for x86-64 that imports KERNEL32 alone, and the zip holds
+// what a Windows user needs.
 //
 // One Wine prefix in the build tree and one wineserver for the whole run:
 // a Wine start on a prefix of its own costs seconds, a run on a warm
-// server about a tenth of one.
+// server a few hundredths of one.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <thread>
-#include <fcntl.h>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/dos_cases.hpp"
@@ -80,9 +82,9 @@ public:
         run_detached({WINESERVER, "-k"});
         ASSERT_EQ(run_detached({WINESERVER, "-p"}), 0) << "wineserver -p";
         started_ = true;
-        // The first run makes the prefix; Debian's wine64 has no 32-bit
-        // side, so unless told that the prefix is up to date, every start
-        // would make it again.
+        // The first run makes the prefix. Then no start is to update it:
+        // Debian's wine64 alone has no 32-bit side, and an update that
+        // cannot be finished would be tried again at every start.
         run_detached({WINE64, COMPLEANNO_EXE});
         write_file(prefix / ".update-timestamp", "disable\n");
         ASSERT_TRUE(std::filesystem::exists(prefix / "drive_c" / "windows")) << "no Wine prefix made";
@@ -177,7 +179,8 @@ TEST(WindowsUnderWine, RedirectedInputFromAPipe) {
 // From a file, with cat after the program on the same open file: what cat
 // prints shows where the program left off, one line in.
 TEST(WindowsUnderWine, RedirectedInputFromAFileTakesOneLine) {
-    const std::filesystem::path input_file = std::filesystem::path(WINE_PREFIX) / "input.txt";
+    const std::filesystem::path input_file =
+        std::filesystem::path(WINE_PREFIX).parent_path() / "input.txt";
     const std::string then_cat =
         "exec <\"$1\"; shift; sh \"$@\"; status=$?; cat; exit $status";
     for (const std::string& input : redirected_inputs) {
