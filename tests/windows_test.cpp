@@ -391,6 +391,8 @@ const console_case console_cases[] = {
     {"a control character is kept", {"1", "\x01", "\r"}},
     {"Ctrl-D ends the line", {"1", "/", "1", "/", "1", "9", "9", "0", "\x04"}},
     {"Ctrl-D on an empty line", {"\x04"}},
+    // An empty key is a pause: no key's sequence follows the Esc.
+    {"a lone Esc is kept", {"1", "\x1b", "", "", "", "", "\r"}},
 };
 
 // The same bytes as the native program on its terminal, with standard
