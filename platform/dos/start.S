@@ -38,6 +38,10 @@ _start:
     pushf
     pushf
     popw %ax
+    // Global, as the next one, for the test that plays an older CPU by
+    // changing the instruction.
+    .globl __flags_set
+__flags_set:
     orb $0xF0, %ah
     pushw %ax
     popf
@@ -46,6 +50,8 @@ _start:
     popf
     movw $no_386_text, %dx
     movb $no_386_status, %bl
+    .globl __flags_kept
+__flags_kept:
     andb $0xF0, %ah
     jz refuse
     js refuse
