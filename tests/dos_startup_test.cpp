@@ -107,6 +107,18 @@ void write_patched_copy(const std::filesystem::path& path, const std::string& sy
     write_file(path, image);
 }
 
+// A run gone wrong may print a great part of its segment before DOS finds a
+// '$': its first bytes are shown, and the count, never equal to an expected
+// output, which is shorter.
+constexpr std::size_t shown_bytes = 300;
+
+std::string shown(const std::string& output) {
+    if (output.size() <= shown_bytes) {
+        return output;
+    }
+    return output.substr(0, shown_bytes) + "... (" + std::to_string(output.size()) + " bytes)";
+}
+
 struct startup_case {
     std::string command;  // the batch file's command, without redirections
     std::string line;     // typed; CR is added
@@ -199,7 +211,8 @@ TEST(DosStartUp, RunsOrRefusesAsTheMachineAllows) {
             expected = native.out;
             expected_status = native.exit_code;
         }
-        EXPECT_EQ(read_file(dir / ("O" + n + ".TXT")), expected);
+        ASSERT_LE(expected.size(), shown_bytes);
+        EXPECT_EQ(shown(read_file(dir / ("O" + n + ".TXT"))), expected);
         EXPECT_EQ(parse_status(read_file(dir / ("S" + n + ".TXT"))), expected_status);
     }
 }
