@@ -1,7 +1,11 @@
 # The front door; CMake does the building underneath.
+# No "Entering directory" lines, here nor from the makes CMake runs.
+MAKEFLAGS += --no-print-directory
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
+# make package builds here, with Debian's hardening flags and no tests.
+PACKAGE_DIR ?= build-package
 # How long `make fuzz` runs; the bounded run of `make test` is set in
 # tests/fuzz/CMakeLists.txt.
 FUZZ_SECONDS ?= 600
@@ -9,12 +13,13 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 # What the build and the tests need on a Debian machine.
 BUILD_PACKAGES = cmake g++ make
-TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev faketime dosbox
+TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev faketime dosbox lintian
 # libFuzzer and its sanitizers come with clang's runtime libraries;
 # clang-tidy is for make lint, which CI runs right after the tests.
 TEST_PACKAGES += clang-14 libclang-rt-14-dev clang-tidy-14
-# Configuring the build directory needs gtest, so the benchmark takes it too.
-BENCH_PACKAGES = $(BUILD_PACKAGES) libgtest-dev binutils valgrind time
+# The error messages' test makes an Italian locale of its own with localedef.
+TEST_PACKAGES += locales libc-l10n
+BENCH_PACKAGES = $(BUILD_PACKAGES) binutils valgrind time
 
 .PHONY: all build run test test-native test-sanitize deps clean bench dos
 .PHONY: fuzz fuzz-build test-fuzz lint
@@ -22,6 +27,7 @@ BENCH_PACKAGES = $(BUILD_PACKAGES) libgtest-dev binutils valgrind time
 all: build
 
 $(BUILD_DIR)/CMakeCache.txt:
+	@./scripts/ensure-packages $(BUILD_PACKAGES)
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
 
 build: $(BUILD_DIR)/CMakeCache.txt
@@ -31,8 +37,13 @@ build: $(BUILD_DIR)/CMakeCache.txt
 dos: $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) --target dos
 
+# The program's status is an answer (the days left), not a failure: it is
+# shown in a line of its own and make goes on as after a success. Ctrl-C
+# ends the program at once; the shell then only ends the half-typed line,
+# so that make's own end says nothing.
 run: build
-	@./$(BUILD_DIR)/compleanno
+	@trap 'interrupted=1' INT; status=0; ./$(BUILD_DIR)/compleanno || status=$$?; \
+	if [ -n "$${interrupted:-}" ]; then echo; else printf '\n(stato di uscita: %s)\n' "$$status"; fi
 
 deps:
 	@./scripts/ensure-packages $(TEST_PACKAGES)
@@ -59,20 +70,22 @@ bench:
 	@./scripts/ensure-packages $(BENCH_PACKAGES)
 	@$(MAKE) --no-print-directory $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target compleanno minimal_c
-	@if cmake --build $(BUILD_DIR) --target help | grep -Eq '(^|[ .])dos(:|$$)'; then \
+	@if cmake --build $(BUILD_DIR) --target help | grep -E '(^|[ .])dos(:|$$)' >/dev/null; then \
 		cmake --build $(BUILD_DIR) -j $(JOBS) --target dos || echo "bench: the DOS program did not build"; \
 	fi
 	@./bench/run $(BUILD_DIR)
 
 $(FUZZ_DIR)/CMakeCache.txt:
 	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DCOMPLEANNO_FUZZ=ON -DCOMPLEANNO_TESTS=OFF
+		-DCOMPLEANNO_FUZZ=ON -DBUILD_TESTING=OFF -DCOMPLEANNO_DOS=OFF
 
 fuzz-build: $(FUZZ_DIR)/CMakeCache.txt
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 
 # The bounded fuzz run, through ctest.
 test-fuzz: fuzz-build
+	@echo "Fuzzing the whole dialogue for $$(sed -n 's/^COMPLEANNO_FUZZ_SECONDS:STRING=//p' \
+		$(FUZZ_DIR)/CMakeCache.txt) seconds (make fuzz runs longer)"
 	ctest --test-dir $(FUZZ_DIR) --output-on-failure
 
 # As long as asked: make fuzz FUZZ_SECONDS=3600. New inputs are kept in
@@ -89,19 +102,44 @@ lint:
 	@./scripts/lint $(BUILD_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(PACKAGE_DIR)
 
 # Installing and packaging, like any other Unix program. DESTDIR, when set,
 # is honoured by cmake --install for staged installs.
 PREFIX ?= /usr/local
 PACKAGE_TOOLS = dpkg-dev file
 TEST_PACKAGES += groff-base $(PACKAGE_TOOLS)
+# What make install did, for make uninstall: a copy of CMake's manifest,
+# which the install tests overwrite in the build tree.
+INSTALLED_LIST = $(BUILD_DIR)/installed-files.txt
 
-.PHONY: install package
+.PHONY: install install-strip uninstall package
 
-install: build
-	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+# Stripped, as GNU's install-strip has it; both names do the same.
+install install-strip: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX) --strip
+	@cp $(BUILD_DIR)/install_manifest.txt $(INSTALLED_LIST)
 
-package: build
-	@./scripts/ensure-packages $(PACKAGE_TOOLS)
-	cmake --build $(BUILD_DIR) --target package
+# Removes the files of the last make install, names each, and then the
+# program's own directories if they are left empty. CMake's manifest ends
+# without a line break, hence the test of the last, unfinished line.
+uninstall:
+	@if [ ! -f $(INSTALLED_LIST) ]; then echo "uninstall: nothing installed from $(BUILD_DIR)"; exit 0; fi; \
+	while IFS= read -r file || [ -n "$$file" ]; do \
+		if [ -e "$$file" ] || [ -L "$$file" ]; then rm -f "$$file" && echo "Removed $$file"; fi; \
+		case $$file in */compleanno/*) rmdir "$${file%/*}" 2>/dev/null || true;; esac; \
+	done <$(INSTALLED_LIST); \
+	rm -f $(INSTALLED_LIST)
+
+# Built apart from the ordinary build, with Debian's hardening flags; two
+# runs on one commit give the same .deb, its times taken from the commit.
+$(PACKAGE_DIR)/CMakeCache.txt:
+	@./scripts/ensure-packages $(BUILD_PACKAGES) $(PACKAGE_TOOLS)
+	cmake -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+		-DCOMPLEANNO_DPKG_BUILDFLAGS=ON
+
+package: $(PACKAGE_DIR)/CMakeCache.txt
+	cmake --build $(PACKAGE_DIR) -j $(JOBS)
+	@epoch=$${SOURCE_DATE_EPOCH:-$$(git log -1 --format=%ct 2>/dev/null)}; \
+	if [ -n "$$epoch" ]; then export SOURCE_DATE_EPOCH=$$epoch; fi; \
+	cd $(PACKAGE_DIR) && cpack -G DEB

@@ -1,5 +1,12 @@
-// The real binary, with its standard input piped and its clock faked.
+// The real binary, with its standard input piped and its clock faked, and
+// several runs one after the other on the same standard input.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "tests/process.hpp"
 
@@ -36,6 +43,32 @@ const e2e_case e2e_cases[] = {
      head + "01/01/1990     \r\r\n\r\nIl tuo prossimo compleanno (35 anni) e' tra 306 giorni: auguri!\r\n", 50},
     {"2024-03-01", std::string("1\0/1/1990\n", 10),
      head + std::string("1\0/1/1990\r\r\n", 12) + "Errore di formato: i separatori ammessi sono /*() x=:-", 0},
+    // A BS takes the last character back, echoed as BS, blank, BS; on an
+    // empty line it does nothing and shows nothing.
+    {"2024-03-01", "1/1/19900\b\r",
+     head + "1/1/19900\b \b\r\r\n\r\nIl tuo prossimo compleanno (35 anni) e' tra 306 giorni: auguri!\r\n", 50},
+    {"2024-03-01", "15/06/19900\b\b\b90\n",
+     head + "15/06/19900\b \b\b \b\b \b90\r\r\n\r\nIl tuo prossimo compleanno (34 anni) e' tra 106 giorni: auguri!\r\n",
+     106},
+    {"2024-03-01", "\b\b1\b\b15/06/1990\n",
+     head + "1\b \b15/06/1990\r\r\n\r\nIl tuo prossimo compleanno (34 anni) e' tra 106 giorni: auguri!\r\n",
+     106},
+    // Past the fifteenth character the rest is dropped unseen, and a BS
+    // takes back the last character kept.
+    {"2024-03-01", "15/06/1990 abcdefgh\b\b\b\b\b\n",
+     head + "15/06/1990 abcd\b \b\b \b\b \b\b \b\b \b\r\r\n"
+            "\r\nIl tuo prossimo compleanno (34 anni) e' tra 106 giorni: auguri!\r\n",
+     106},
+    // DEL and TAB are ordinary characters, refused by the check.
+    {"2024-03-01", "15/06/1990\x7f\b\x7f\n",
+     head + "15/06/1990\x7f\b \b\x7f\r\r\nErrore di formato: i separatori ammessi sono /*() x=:-", 127},
+    {"2024-03-01", "15\t06\b\b\b/06\n",
+     head + "15\t06\b \b\b \b\b \b/06\r\r\nErrore: il mese deve essere compreso tra 1 e 12", 255},
+    // Day numbers from 32,768 up: the birthday is past by a signed test,
+    // not yet by an unsigned one.
+    {"2024-03-01", "40000/1/2000\n",
+     head + "40000/1/2000\r\r\n\r\nIl tuo prossimo compleanno (25 anni) e' tra 40305 giorni: auguri!\r\n",
+     113},
 };
 
 TEST(EndToEnd, PipedRunsUnderAFakedClock) {
@@ -48,6 +81,97 @@ TEST(EndToEnd, PipedRunsUnderAFakedClock) {
         EXPECT_EQ(r.exit_code, c.exit_code);
         EXPECT_EQ(r.err, "");
     }
+}
+
+// Runs one after the other on one standard input, as in
+// `(compleanno; compleanno; compleanno) < file`: each must take exactly its
+// own line and leave the rest to the next reader.
+enum class input_kind { file, pipe, socket };
+
+struct sequence_case {
+    const char* name;
+    input_kind kind;
+    std::string input;
+    std::string later_input;  // sent once the first run has ended, if any
+    std::string script;       // sh, where r is one run and its status
+    std::string out;
+};
+
+const std::string answer_34_106 =
+    "\r\nIl tuo prossimo compleanno (34 anni) e' tra 106 giorni: auguri!\r\n";
+const std::string answer_34_0 =
+    "\r\nIl tuo prossimo compleanno (34 anni) e' tra 0 giorni: auguri!\r\n";
+const std::string empty_line = head + "\r\r\nErrore di formato: i separatori ammessi sono /*() x=:-";
+const std::string first = head + "15/06/1990\r\r\n" + answer_34_106 + " 106\n";
+const std::string second = head + "1/3/1990\r\r\n" + answer_34_0 + " 0\n";
+const std::string three_runs = "r; r; r";
+
+const sequence_case sequence_cases[] = {
+    {"file, CR LF", input_kind::file, "15/06/1990\r\n1/3/1990\r\n", "", three_runs,
+     first + second + empty_line + " 36\n"},
+    {"file, LF", input_kind::file, "15/06/1990\n1/3/1990\n", "", three_runs,
+     first + second + empty_line + " 36\n"},
+    {"file, CR", input_kind::file, "15/06/1990\r1/3/1990\r", "", three_runs,
+     first + second + empty_line + " 36\n"},
+    {"pipe, CR LF at once", input_kind::pipe, "15/06/1990\r\n1/3/1990\r\n", "", three_runs,
+     first + second + empty_line + " 36\n"},
+    {"pipe, LF at once", input_kind::pipe, "15/06/1990\n1/3/1990\n", "", three_runs,
+     first + second + empty_line + " 36\n"},
+    {"pipe, the second line later", input_kind::pipe, "15/06/1990\n", "1/3/1990\n", three_runs,
+     first + second + empty_line + " 36\n"},
+    // A run does not wait for the byte after a CR: an LF that comes later
+    // is an empty line to the next reader.
+    {"pipe, the LF after the CR later", input_kind::pipe, "15/06/1990\r", "\n1/3/1990\n",
+     three_runs, first + empty_line + " 36\n" + second},
+    {"socket, CR LF at once", input_kind::socket, "15/06/1990\r\n1/3/1990\r\n", "", three_runs,
+     first + second + empty_line + " 36\n"},
+    {"socket, the second line later", input_kind::socket, "15/06/1990\r\n", "1/3/1990\r\n",
+     three_runs, first + second + empty_line + " 36\n"},
+    // What the program does not take is left to any other reader.
+    {"file, then cat", input_kind::file, "15/06/1990\r\n1/3/1990\r\n", "", "r; cat",
+     first + "1/3/1990\r\n"},
+    {"pipe, then cat", input_kind::pipe, "15/06/1990\r\n1/3/1990\r\n", "", "r; cat",
+     first + "1/3/1990\r\n"},
+    {"file, BS, then cat", input_kind::file, "15/06/1990\b\b\b\b\b\r\r\nx", "", "r; cat",
+     head + "15/06/1990\b \b\b \b\b \b\b \b\b \b\r\r\n"
+            "Errore: il mese deve essere compreso tra 1 e 12 255\n\r\nx"},
+};
+
+TEST(EndToEnd, EachRunTakesExactlyItsLine) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("compleanno-e2e-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    for (const sequence_case& c : sequence_cases) {
+        SCOPED_TRACE(c.name);
+        process_options options;
+        options.timeout_seconds = 60;
+        int file = -1;
+        if (c.kind == input_kind::file) {
+            const std::filesystem::path path = dir / "input";
+            std::ofstream(path, std::ios::binary) << c.input;
+            file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(file, 0);
+            options.stdin_fd = file;
+        } else {
+            options.input = c.input;
+            options.stdin_socket = c.kind == input_kind::socket;
+            options.later_input = c.later_input;
+            options.later_after = " 106\n";
+        }
+        // r: one run on 2024-03-01, then its status.
+        const std::string r_function = std::string("r() { sh ") + FAKED_CLOCK +
+                                       " --forget 2024-03-01 " + COMPLEANNO_BINARY +
+                                       "; echo \" $?\"; }; ";
+        const process_result r = run_process({"sh", "-c", r_function + c.script}, options);
+        if (file >= 0) {
+            close(file);
+        }
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.err, "");
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -4,9 +4,19 @@
 // outcome and nothing on standard error unless it names the fault.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/eventfd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "tests/process.hpp"
 
@@ -73,8 +83,8 @@ bool in_alphabet(int c) {
 }
 
 // Each byte value before " 15/06/1990": a separator changes nothing, a digit
-// makes a fourth group, which is ignored; LF and CR end an empty line; any
-// other byte is refused with its own code.
+// makes a fourth group, which is ignored; LF and CR end an empty line; a BS
+// has nothing to take back; any other byte is refused with its own code.
 TEST(InputFaults, EveryByteAsTheFirstCharacter) {
     for (int b = 0; b < 256; ++b) {
         SCOPED_TRACE(b);
@@ -86,6 +96,10 @@ TEST(InputFaults, EveryByteAsTheFirstCharacter) {
         if (b == '\n' || b == '\r') {
             EXPECT_EQ(r.out, head + "\r\r\n" + format_error);
             EXPECT_EQ(r.exit_code, 36);
+        } else if (b == '\b') {
+            // A BS on an empty line does nothing and shows nothing.
+            EXPECT_EQ(r.out, head + " 15/06/1990\r\r\n" + answer_34_106);
+            EXPECT_EQ(r.exit_code, 106);
         } else if (in_alphabet(b)) {
             EXPECT_EQ(r.out, head + first + " 15/06/1990\r\r\n" + answer_34_106);
             EXPECT_EQ(r.exit_code, 106);
@@ -109,7 +123,89 @@ TEST(InputFaults, ClosedStandardInputIsAnEmptyLine) {
     EXPECT_EQ(r.err, "");
 }
 
+// A standard input that is there but cannot be read from, not even its
+// end: the line is empty, as with none at all.
+TEST(InputFaults, WriteOnlyStandardInputIsAnEmptyLine) {
+    const int write_only = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(write_only, 0);
+    process_options options;
+    options.stdin_fd = write_only;
+    options.timeout_seconds = hang_seconds;
+    const process_result r = run_process({COMPLEANNO_BINARY}, options);
+    close(write_only);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.out, head + "\r\r\n" + format_error);
+    EXPECT_EQ(r.exit_code, 36);
+    EXPECT_EQ(r.err, "");
+}
+
+const std::string cannot_read = "compleanno: impossibile leggere lo standard input: ";
 const std::string cannot_write = "compleanno: impossibile scrivere sullo standard output: ";
+
+// Standard input a non-blocking pipe or socket, and the line comes only
+// after the program has found nothing to read: it waits for it.
+TEST(InputFaults, NonBlockingInputIsWaitedFor) {
+    for (const bool socket : {false, true}) {
+        SCOPED_TRACE(socket ? "socket" : "pipe");
+        process_options options;
+        options.stdin_nonblocking = true;
+        options.stdin_socket = socket;
+        options.later_input = "15/06/1990\n";
+        options.later_after = head;  // written just before the first read
+        options.later_delay_ms = 200;
+        options.timeout_seconds = hang_seconds;
+        const process_result r = run_process(faked_clock_command("2024-03-01"), options);
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.out, head + "15/06/1990\r\r\n" + answer_34_106);
+        EXPECT_EQ(r.exit_code, 106);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+// A read that fails other than at the end of input: the cause on standard
+// error, status 74, and nothing after the prompt.
+TEST(InputFaults, ReadErrorIsReportedWithStatus74) {
+    struct read_fault {
+        const char* name;
+        int fd;
+        int error;
+    };
+    const read_fault faults[] = {
+        {"a directory", open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC), EISDIR},
+        // An eventfd reads in whole 8-byte counts only.
+        {"an eventfd", eventfd(1, EFD_CLOEXEC), EINVAL},
+    };
+    for (const read_fault& f : faults) {
+        SCOPED_TRACE(f.name);
+        ASSERT_GE(f.fd, 0);
+        process_options options;
+        options.stdin_fd = f.fd;
+        options.env = {"LC_ALL=C"};
+        options.timeout_seconds = hang_seconds;
+        const process_result r = run_process({COMPLEANNO_BINARY}, options);
+        close(f.fd);
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.out, head);
+        EXPECT_EQ(r.exit_code, 74);
+        EXPECT_EQ(r.err, cannot_read + std::strerror(f.error) + "\n");
+    }
+}
+
+// Standard output a non-blocking pipe that is full when the program starts
+// and is read from a little later: the program waits for room.
+TEST(OutputFaults, FullNonBlockingOutputIsWaitedFor) {
+    process_options options;
+    options.input = "15/06/1990\n";
+    options.stdout_full = true;
+    options.stdout_full_ms = 300;
+    options.timeout_seconds = hang_seconds;
+    const process_result r = run_process(faked_clock_command("2024-03-01"), options);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.out, head + "15/06/1990\r\r\n" + answer_34_106);
+    EXPECT_EQ(r.exit_code, 106);
+    EXPECT_EQ(r.err, "");
+}
 
 // The prompt cannot be written: one line on standard error naming the
 // error, status 74, and nothing read or computed after it.
@@ -120,6 +216,7 @@ TEST(OutputFaults, FullDeviceIsReportedOnceWithStatus74) {
         options.input = "15/06/1990\n";
         options.close_stdin = stdin_closed;
         options.stdout_path = "/dev/full";
+        options.env = {"LC_ALL=C"};
         options.timeout_seconds = hang_seconds;
         const process_result r = run_process({COMPLEANNO_BINARY}, options);
         EXPECT_FALSE(r.timed_out);
@@ -139,6 +236,7 @@ TEST(OutputFaults, ReaderGoneEndsTheRun) {
         options.input = "15/06/1990\n";
         options.close_stdout_early = true;
         options.sigpipe_ignored = ignored;
+        options.env = {"LC_ALL=C"};
         options.timeout_seconds = hang_seconds;
         const process_result r = run_process({COMPLEANNO_BINARY}, options);
         EXPECT_FALSE(r.timed_out);
@@ -151,6 +249,96 @@ TEST(OutputFaults, ReaderGoneEndsTheRun) {
             EXPECT_EQ(r.err, "");
         }
     }
+}
+
+// The cause in the user's language: Italian from a locale generated into a
+// private directory (LOCPATH), so nothing outside the test changes, and
+// English in the C locale. The expected texts are the C library's own.
+class ErrorLanguage : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        locales_ = std::filesystem::temp_directory_path() /
+                   ("compleanno-locales-" + std::to_string(getpid()));
+        std::filesystem::create_directories(locales_);
+        const std::string generate = "localedef -i it_IT -f UTF-8 '" +
+                                     (locales_ / "it_IT.UTF-8").string() + "' >/dev/null 2>&1";
+        generated_ = std::system(generate.c_str()) == 0;
+    }
+    static void TearDownTestSuite() { std::filesystem::remove_all(locales_); }
+
+    // strerror in it_IT.UTF-8, asked of a child process: the C library
+    // keeps no hold on what it allocates to load a locale through LOCPATH,
+    // which the sanitizer build's leak check would count against the test.
+    static std::string italian(int error) {
+        int pipe_ends[2];
+        if (pipe(pipe_ends) != 0) {
+            return "(no pipe)";
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            close(pipe_ends[0]);
+            setenv("LOCPATH", locales_.c_str(), 1);
+            const locale_t it = newlocale(LC_ALL_MASK, "it_IT.UTF-8", nullptr);
+            const char* text = it != nullptr ? strerror_l(error, it) : "(it_IT.UTF-8 cannot be loaded)";
+            (void)!write(pipe_ends[1], text, std::strlen(text));
+            _exit(0);
+        }
+        close(pipe_ends[1]);
+        std::string text;
+        char chunk[256];
+        for (ssize_t n = 0; (n = read(pipe_ends[0], chunk, sizeof chunk)) > 0;) {
+            text.append(chunk, static_cast<std::size_t>(n));
+        }
+        close(pipe_ends[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        return text;
+    }
+
+    static inline std::filesystem::path locales_;
+    static inline bool generated_ = false;
+};
+
+TEST_F(ErrorLanguage, CauseInTheLocaleOfTheEnvironment) {
+    ASSERT_TRUE(generated_) << "localedef cannot make it_IT.UTF-8 (make deps installs locales "
+                               "and libc-l10n)";
+    const int directory = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(directory, 0);
+    const std::string it_env = "LOCPATH=" + locales_.string();
+    struct language_case {
+        const char* name;
+        std::vector<std::string> env;
+        std::string no_space, is_directory;
+    };
+    const language_case cases[] = {
+        {"Italian", {it_env, "LC_ALL=it_IT.UTF-8"}, italian(ENOSPC), italian(EISDIR)},
+        {"Italian from LANG", {it_env, "LC_ALL=", "LANG=it_IT.UTF-8"}, italian(ENOSPC),
+         italian(EISDIR)},
+        {"C", {it_env, "LC_ALL=C", "LANG=it_IT.UTF-8"}, std::strerror(ENOSPC), std::strerror(EISDIR)},
+    };
+    // Otherwise the Italian cases would prove nothing.
+    ASSERT_NE(italian(ENOSPC), std::strerror(ENOSPC));
+    for (const language_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        process_options full;
+        full.input = "15/06/1990\n";
+        full.stdout_path = "/dev/full";
+        full.env = c.env;
+        full.timeout_seconds = hang_seconds;
+        const process_result w = run_process({COMPLEANNO_BINARY}, full);
+        EXPECT_EQ(w.exit_code, 74);
+        EXPECT_EQ(w.err, cannot_write + c.no_space + "\n");
+
+        process_options unreadable;
+        unreadable.stdin_fd = directory;
+        unreadable.env = c.env;
+        unreadable.timeout_seconds = hang_seconds;
+        const process_result r = run_process({COMPLEANNO_BINARY}, unreadable);
+        EXPECT_EQ(r.out, head);
+        EXPECT_EQ(r.exit_code, 74);
+        EXPECT_EQ(r.err, cannot_read + c.is_directory + "\n");
+    }
+    close(directory);
 }
 
 }  // namespace

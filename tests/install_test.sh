@@ -1,11 +1,13 @@
 #!/bin/sh
-# Installs the build into a fresh prefix and checks what lands there: the
-# program answers, the manual page renders without a warning and quotes the
-# program's own texts, the README and (when built) the DOS program are in
-# place.
-#   install_test.sh CMAKE BUILD_DIR SOURCE_DIR HAS_DOS
+# Installs the build into a fresh prefix with make install and checks what
+# lands there: exactly the files expected, the program stripped and
+# answering, the manual page gzipped, rendering without a warning and
+# quoting the program's own texts, the changelog and the copyright; then
+# make uninstall takes it all away again.
+#   install_test.sh BUILD_DIR SOURCE_DIR VERSION HAS_DOS
+# Exits 77 (skipped) when libfaketime is missing.
 set -eu
-cmake=$1 build=$2 source=$3 has_dos=$4
+build=$1 source=$2 version=$3 has_dos=$4
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -16,22 +18,63 @@ fail() {
     failures=$((failures + 1))
 }
 
-"$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
-    { cat "$work/install.log" >&2; echo "FAIL: cmake --install" >&2; exit 1; }
+sh "$(dirname "$0")/faked-clock" --forget 2024-03-01 true ||
+    { echo "SKIPPED: libfaketime is missing (make deps installs faketime)"; exit 77; }
+
+# The front door's install, with its record of what it installed kept here
+# rather than in the build tree.
+front_door() {
+    make --no-print-directory -C "$source" BUILD_DIR="$build" PREFIX="$prefix" INSTALLED_LIST="$work/installed" \
+        JOBS=1 "$@"
+}
+front_door install >"$work/install.log" 2>&1 ||
+    { cat "$work/install.log" >&2; echo "FAIL: make install" >&2; exit 1; }
 
 program=$prefix/bin/compleanno
-page=$prefix/share/man/man1/compleanno.1
-[ -x "$program" ] || fail "no executable $program"
-cmp -s "$page" "$source/doc/compleanno.1" || fail "manual page not installed as $page"
-cmp -s "$prefix/share/doc/compleanno/README.md" "$source/README.md" ||
-    fail "README not installed under share/doc/compleanno"
+doc=$prefix/share/doc/compleanno
+packed_page=$prefix/share/man/man1/compleanno.1.gz
 dos_program=$prefix/share/compleanno/COMPLEAN.COM
+(cd "$prefix" && find . ! -type d | sort) >"$work/files"
+{
+    echo ./bin/compleanno
+    [ "$has_dos" = 1 ] && echo ./share/compleanno/COMPLEAN.COM
+    echo ./share/doc/compleanno/README.md
+    echo ./share/doc/compleanno/changelog.gz
+    echo ./share/doc/compleanno/copyright
+    echo ./share/man/man1/compleanno.1.gz
+} | sort >"$work/expected_files"
+diff "$work/expected_files" "$work/files" >&2 || fail "the installed files differ"
+[ -x "$program" ] || exit 1
+
+# Stripped of its symbols and of the compiler's .comment.
+readelf -S "$program" >"$work/sections"
+grep -Eq ' \.(symtab|comment) ' "$work/sections" && fail "program not stripped: $(grep -Eo ' \.(symtab|comment) ' "$work/sections")"
+"$program" --version | head -n 1 >"$work/version"
+[ "$(cat "$work/version")" = "compleanno $version" ] || fail "--version says: $(cat "$work/version")"
+cmp -s "$doc/README.md" "$source/README.md" || fail "README not installed under share/doc/compleanno"
+# The README names this version wherever it names one.
+grep -Eo 'compleanno[ _][0-9]+\.[0-9]+\.[0-9]+' "$source/README.md" | sort -u >"$work/readme_versions"
+printf 'compleanno %s\ncompleanno_%s\n' "$version" "$version" | diff - "$work/readme_versions" >&2 ||
+    fail "README names another version than $version"
 if [ "$has_dos" = 1 ]; then
     cmp -s "$dos_program" "$build/COMPLEAN.COM" || fail "DOS program not installed as $dos_program"
-elif [ -e "$dos_program" ]; then
-    fail "$dos_program installed by a build that makes no DOS program"
 fi
-[ -x "$program" ] || exit 1
+
+# gzip -9n: no name and no time in the header (flags and mtime zero).
+for packed in "$packed_page" "$doc/changelog.gz"; do
+    [ "$(od -An -tu1 -j3 -N5 "$packed" | tr -s ' ')" = " 0 0 0 0 0" ] ||
+        fail "$packed keeps a name or a time in its gzip header"
+done
+page=$work/compleanno.1
+gzip -dc "$packed_page" >"$page"
+sed 's/@PROJECT_VERSION@/'"$version"'/' "$source/doc/compleanno.1" | cmp -s - "$page" ||
+    fail "manual page is not doc/compleanno.1 with the version filled in"
+grep -q '^\.TH COMPLEANNO 1 [^ ]* "compleanno '"$version"'"' "$page" || fail "manual page's header: $(grep '^\.TH' "$page")"
+gzip -dc "$doc/changelog.gz" | cmp -s - "$source/NEWS" || fail "changelog.gz is not NEWS"
+head -n 1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "copyright not in the machine-readable format"
+sed -n '/^Permission/,$p' "$source/LICENSE" | sed 's/^$/./; s/^/ /' >"$work/licence"
+sed -n '/^ Permission/,$p' "$doc/copyright" | cmp -s - "$work/licence" || fail "copyright does not hold the licence's text"
 
 # Runs the installed program on 1 March 2024 with the line given on its
 # standard input; leaves its output in $work/out and its status in $status.
@@ -63,6 +106,9 @@ for line in 1.1.1990 1990 1/1/2025; do
     # A rejection ends the output with the message and no line break.
     { tr -d '\r' <"$work/out" | tail -n 1; echo; } >>"$work/quoted"
 done
+# And the options' texts: the version, and the refusal of an argument.
+"$program" --version >>"$work/quoted"
+"$program" -x 2>>"$work/quoted" && fail "-x accepted"
 for device in ascii utf8; do
     groff -man -T"$device" -P-cbou "$page" 2>/dev/null | sed 's/^ *//' >"$work/page.txt"
     while IFS= read -r text; do
@@ -71,5 +117,13 @@ for device in ascii utf8; do
     done <"$work/quoted"
 done
 
+# make uninstall names and removes every file installed, and the program's
+# own directories with them.
+front_door uninstall >"$work/uninstall.log" 2>&1 || fail "make uninstall: $(cat "$work/uninstall.log")"
+sed "s|^\.|Removed $prefix|" "$work/expected_files" | sort >"$work/expected_log"
+sort "$work/uninstall.log" | diff "$work/expected_log" - >&2 || fail "make uninstall's report differs"
+left=$(cd "$prefix" && find . -name '*compleanno*' -o -type f)
+[ -z "$left" ] && [ ! -e "$work/installed" ] || fail "left after make uninstall: $left"
+
 [ "$failures" = 0 ] || exit 1
-echo "installed into a fresh prefix and checked: program, manual page, README$([ "$has_dos" = 1 ] && echo ', DOS program')"
+echo "installed into a fresh prefix and checked: program, manual page, README, changelog, copyright$([ "$has_dos" = 1 ] && echo ', DOS program'); uninstalled"

@@ -1,10 +1,16 @@
 #!/bin/sh
 # Builds the Debian package into a scratch directory and checks it as dpkg
-# will see it: the fields, the files with their owners, and the program
-# unpacked from it answering.
+# will see it: the fields, the files with their owners, lintian's verdict
+# (no error, no warning) and the program unpacked from it answering.
 #   package_test.sh CPACK BUILD_DIR VERSION HAS_DOS
+# Exits 77 (skipped) when lintian or libfaketime is missing.
 set -eu
 cpack=$1 build=$2 version=$3 has_dos=$4
+
+command -v lintian >/dev/null ||
+    { echo "SKIPPED: lintian is missing (make deps installs it)"; exit 77; }
+sh "$(dirname "$0")/faked-clock" --forget 2024-03-01 true ||
+    { echo "SKIPPED: libfaketime is missing (make deps installs faketime)"; exit 77; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -37,10 +43,30 @@ awk '$1 !~ /^d/ { print $6 }' "$work/contents" | sort >"$work/files"
     echo ./usr/bin/compleanno
     [ "$has_dos" = 1 ] && echo ./usr/share/compleanno/COMPLEAN.COM
     echo ./usr/share/doc/compleanno/README.md
-    echo ./usr/share/man/man1/compleanno.1
+    echo ./usr/share/doc/compleanno/changelog.gz
+    echo ./usr/share/doc/compleanno/copyright
+    echo ./usr/share/man/man1/compleanno.1.gz
 } | sort >"$work/expected_files"
 diff "$work/expected_files" "$work/files" >&2 || fail "the package's files differ"
 grep -q '^-rwxr-xr-x .* \./usr/bin/compleanno$' "$work/contents" || fail "usr/bin/compleanno not 0755"
+
+# Description lines within 80 columns, and more than one of them.
+field Description | awk 'length > 80 { print "FAIL: description line too long: " $0; bad = 1 }
+    END { if (NR < 3) { print "FAIL: description of " NR " lines"; bad = 1 } exit bad }' >&2 ||
+    failures=$((failures + 1))
+
+# lintian, as Debian's archive runs it: any error or warning fails. The
+# informational tags are shown, not counted.
+lintian_status=0
+lintian --fail-on error,warning --display-info "$deb" >"$work/lintian" 2>"$work/lintian.err" ||
+    lintian_status=$?
+if grep -E '^[EW]: ' "$work/lintian" >&2; then
+    fail "lintian reports errors or warnings"
+elif [ "$lintian_status" != 0 ]; then
+    cat "$work/lintian" "$work/lintian.err" >&2
+    fail "lintian did not run through (status $lintian_status)"
+fi
+grep -E '^I: ' "$work/lintian" || true
 
 # The program as the package installs it.
 dpkg-deb -x "$deb" "$work/root"

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <semaphore.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -29,13 +30,31 @@ void drain(int fd, std::string& into) {
 
 process_result run_process(const std::vector<std::string>& argv, const process_options& options) {
     int in[2], out[2], err[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+    const int made_in = options.stdin_socket
+                            ? socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in)
+                            : pipe2(in, O_CLOEXEC);
+    if (made_in != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe");
+    }
+    if (options.stdin_nonblocking) {
+        fcntl(in[0], F_SETFL, O_NONBLOCK);
+    }
+    std::size_t stdout_filling = 0;
+    if (options.stdout_full) {
+        // One page, filled up: the first write the child makes would block.
+        fcntl(out[1], F_SETPIPE_SZ, 4096);
+        fcntl(out[1], F_SETFL, O_NONBLOCK);
+        const std::string page(4096, 'x');
+        for (ssize_t w = 0; (w = write(out[1], page.data(), page.size())) > 0;) {
+            stdout_filling += static_cast<std::size_t>(w);
+        }
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (options.close_stdin) {
         posix_spawn_file_actions_addclose(&actions, 0);
+    } else if (options.stdin_fd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, options.stdin_fd, 0);
     } else {
         posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     }
@@ -51,6 +70,9 @@ process_result run_process(const std::vector<std::string>& argv, const process_o
         env_strings.emplace_back(*e);
     }
     for (const std::string& extra : options.env) {
+        // An added NAME=VALUE takes the place of an inherited NAME.
+        const std::string name = extra.substr(0, extra.find('=') + 1);
+        std::erase_if(env_strings, [&](const std::string& e) { return e.starts_with(name); });
         env_strings.push_back(extra);
     }
     std::vector<char*> envp;
@@ -103,9 +125,11 @@ process_result run_process(const std::vector<std::string>& argv, const process_o
     // dead-lock against a child that writes; a child that stops reading
     // early makes the write fail with EPIPE, which is not an error here.
     fcntl(in[1], F_SETFL, O_NONBLOCK);
+    std::string pending = options.input;
     std::size_t written = 0;
+    bool later_pending = !options.later_input.empty();
     bool in_open = true;
-    if (options.input.empty()) {
+    if (pending.empty() && !later_pending) {
         close(in[1]);
         in_open = false;
     }
@@ -115,29 +139,53 @@ process_result run_process(const std::vector<std::string>& argv, const process_o
         close(out[0]);
         out_open = false;
     }
-    timespec deadline{};
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += options.timeout_seconds;
+    timespec started{};
+    clock_gettime(CLOCK_MONOTONIC, &started);
+    const auto ms_since_start = [&started] {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return (now.tv_sec - started.tv_sec) * 1000LL + (now.tv_nsec - started.tv_nsec) / 1000000;
+    };
+    const long long out_read_from = options.stdout_full ? options.stdout_full_ms : 0;
+    long long later_at = -1;  // when the later input is due, once its marker is out
     while (out_open || err_open || in_open) {
+        const long long now = ms_since_start();
         int wait_ms = -1;
+        const auto wake_at = [&](long long at) {
+            const long long left = at > now ? at - now : 0;
+            if (wait_ms < 0 || left < wait_ms) wait_ms = static_cast<int>(left);
+        };
         if (options.timeout_seconds > 0) {
-            timespec now{};
-            clock_gettime(CLOCK_MONOTONIC, &now);
-            const long long left = (deadline.tv_sec - now.tv_sec) * 1000LL +
-                                   (deadline.tv_nsec - now.tv_nsec) / 1000000;
-            if (left <= 0) {
+            if (now >= options.timeout_seconds * 1000LL) {
                 kill(pid, SIGKILL);
                 result.timed_out = true;
                 break;
             }
-            wait_ms = static_cast<int>(left);
+            wake_at(options.timeout_seconds * 1000LL);
+        }
+        if (later_pending && pending.size() == written && later_at < 0 &&
+            result.out.find(options.later_after) != std::string::npos) {
+            later_at = now + options.later_delay_ms;
+        }
+        if (later_at >= 0 && later_pending) {
+            if (now >= later_at) {
+                pending = options.later_input;
+                written = 0;
+                later_pending = false;
+            } else {
+                wake_at(later_at);
+            }
+        }
+        const bool out_due = now >= out_read_from;
+        if (!out_due) {
+            wake_at(out_read_from);
         }
         pollfd fds[3];
         int n = 0;
         int out_at = -1, err_at = -1, in_at = -1;
-        if (out_open) { out_at = n; fds[n++] = {out[0], POLLIN, 0}; }
+        if (out_open && out_due) { out_at = n; fds[n++] = {out[0], POLLIN, 0}; }
         if (err_open) { err_at = n; fds[n++] = {err[0], POLLIN, 0}; }
-        if (in_open) { in_at = n; fds[n++] = {in[1], POLLOUT, 0}; }
+        if (in_open && written < pending.size()) { in_at = n; fds[n++] = {in[1], POLLOUT, 0}; }
         if (poll(fds, static_cast<nfds_t>(n), wait_ms) < 0) {
             if (errno == EINTR) continue;
             break;
@@ -146,6 +194,10 @@ process_result run_process(const std::vector<std::string>& argv, const process_o
             const std::size_t before = result.out.size();
             drain(out[0], result.out);
             if (result.out.size() == before) out_open = false;
+            if (stdout_filling > 0 && result.out.size() >= stdout_filling) {
+                result.out.erase(0, stdout_filling);
+                stdout_filling = 0;
+            }
         }
         if (err_at >= 0 && fds[err_at].revents != 0) {
             const std::size_t before = result.err.size();
@@ -153,12 +205,17 @@ process_result run_process(const std::vector<std::string>& argv, const process_o
             if (result.err.size() == before) err_open = false;
         }
         if (in_at >= 0 && fds[in_at].revents != 0) {
-            const ssize_t w = write(in[1], options.input.data() + written, options.input.size() - written);
+            const ssize_t w = write(in[1], pending.data() + written, pending.size() - written);
             if (w > 0) written += static_cast<std::size_t>(w);
-            if ((w < 0 && errno != EAGAIN) || written == options.input.size()) {
+            if ((w < 0 && errno != EAGAIN) || (written == pending.size() && !later_pending)) {
                 close(in[1]);
                 in_open = false;
             }
+        }
+        if (in_open && !out_open && later_pending && later_at < 0) {
+            // The marker can no longer come: the later input is never due.
+            close(in[1]);
+            in_open = false;
         }
     }
     sigaction(SIGPIPE, &old, nullptr);
@@ -186,6 +243,14 @@ void forget_faked_clock(int pid) {
     const std::string id = std::to_string(pid);
     (void)shm_unlink(("/faketime_shm_" + id).c_str());
     (void)sem_unlink(("/faketime_sem_" + id).c_str());
+}
+
+bool faked_clock_works() {
+    static const bool works = [] {
+        const process_result r = run_process({"sh", FAKED_CLOCK, "2024-03-01", "true"}, {});
+        return r.exit_code == 0;
+    }();
+    return works;
 }
 
 std::vector<std::string> faked_clock_command(const std::string& date) {

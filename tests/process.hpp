@@ -21,6 +21,19 @@ struct process_options {
     bool close_stdout_early = false; // the reader of standard output closes it unread
     bool sigpipe_ignored = false;   // start it with SIGPIPE ignored, not at its default
     int timeout_seconds = 0;        // when above 0, kill it if it runs longer (a hang)
+    // More input, written once its standard output holds later_after (at
+    // once when that is empty) and later_delay_ms have passed after that;
+    // its standard input stays open until then.
+    std::string later_input;
+    std::string later_after;
+    int later_delay_ms = 0;
+    bool stdin_nonblocking = false; // its standard input's file description is O_NONBLOCK
+    bool stdin_socket = false;      // the input comes through a stream socket, not a pipe
+    int stdin_fd = -1;              // when set, this descriptor is its standard input instead
+    // Its standard output a non-blocking pipe that is full when it starts
+    // and is read only stdout_full_ms later; the filling is not in out.
+    bool stdout_full = false;
+    int stdout_full_ms = 0;
 };
 
 process_result run_process(const std::vector<std::string>& argv, const process_options& options);
@@ -32,6 +45,10 @@ process_result run_process(const std::vector<std::string>& argv, const process_o
 // with the pid of a finished run under faked_clock_command, which execs
 // down to the program and so keeps its pid, this removes them.
 void forget_faked_clock(int pid);
+
+// True when faked_clock_command can fake the clock here (libfaketime is
+// installed); a test that needs it says "libfaketime not found" and skips.
+bool faked_clock_works();
 
 // argv for the real binary under a faked clock at noon on date (YYYY-MM-DD),
 // with TZ fixed, so that the local date is that date.

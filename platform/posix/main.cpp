@@ -1,3 +1,10 @@
 #include "dialogue/dialogue.hpp"
+#include "platform/posix/options.hpp"
 
-int main() { terminate_with_return_code(run_dialogue()); }
+int main(int argc, char** argv) {
+    // A run without arguments pays one comparison for the options.
+    if (argc > 1) {
+        answer_arguments(argc, argv);
+    }
+    terminate_with_return_code(run_dialogue());
+}

@@ -1,7 +1,8 @@
 // The four services on Linux, straight onto the C library: write, read,
 // localtime_r and _exit. Output is gathered in one buffer and written before
 // input is read and before the process ends, so a run costs two or three
-// writes, not one per text.
+// writes, not one per text. Redirected input is taken one line exactly,
+// looked at before it is read where the input allows it (tee, MSG_PEEK).
 
 #include "platform/services.hpp"
 
@@ -9,8 +10,13 @@
 #include "platform/posix/write_all.hpp"
 
 #include <cerrno>
+#include <clocale>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -19,17 +25,30 @@ namespace {
 char output[512];
 std::size_t output_used = 0;
 
-// The status a run ends with when its own output cannot be written.
-constexpr int write_failure_status = 74;
+// The status a run ends with when its input cannot be read or its own
+// output cannot be written.
+constexpr int io_failure_status = 74;
 
-[[noreturn]] void fail_on_output(int error) {
-    static const char head[] = "compleanno: impossibile scrivere sullo standard output: ";
+// One line on standard error naming the cause, then the end of the run.
+// The locale comes from the environment here only, so that the cause reads
+// in the user's language while a normal run never loads a locale.
+[[noreturn]] void fail_with(const char* head, int error) {
+    (void)std::setlocale(LC_ALL, "");
     const char* reason = std::strerror(error);
     // Best effort: there is nobody else to tell if standard error fails too.
-    (void)!write(STDERR_FILENO, head, sizeof head - 1);
+    (void)!write(STDERR_FILENO, head, std::strlen(head));
     (void)!write(STDERR_FILENO, reason, std::strlen(reason));
     (void)!write(STDERR_FILENO, "\n", 1);
-    _exit(write_failure_status);
+    _exit(io_failure_status);
+}
+
+[[noreturn]] void fail_on_output(int error) {
+    fail_with("compleanno: impossibile scrivere sullo standard output: ", error);
+}
+
+// What was echoed of the line so far is not written: the run ends here.
+[[noreturn]] void fail_on_input(int error) {
+    fail_with("compleanno: impossibile leggere lo standard input: ", error);
 }
 
 void flush_output() {
@@ -46,36 +65,226 @@ void put_byte(char c) {
     output[output_used++] = c;
 }
 
-// Reads one line from a pipe or a file: up to the first LF or CR or the end
-// of input. The first max_kept bytes are kept; the rest of the line is
-// dropped. Every other byte value is an ordinary character.
-std::uint8_t read_line(std::uint8_t* text, std::uint8_t max_kept) {
-    static char chunk[4096];
-    std::uint8_t kept = 0;
-    for (;;) {
-        const ssize_t n = read(STDIN_FILENO, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) {
-            continue;
+// A line of redirected input as DOS's buffered input takes it: LF or CR
+// ends it; a BS takes the last kept character back and echoes "\b \b" (on
+// an empty line it does nothing); every other byte is a character, kept
+// and echoed up to max_kept and dropped unseen after that, so a BS past
+// the fifteenth character takes back the fifteenth.
+struct line_being_read {
+    std::uint8_t* text;
+    std::uint8_t max_kept;
+    bool echo;  // false when a terminal in its own line mode has echoed it
+    std::uint8_t kept;
+};
+
+enum class line_end { none, lf, cr };
+
+// Takes bytes up to and including the first line end; gives how many.
+std::size_t take(line_being_read& line, const char* bytes, std::size_t size, line_end& end) {
+    end = line_end::none;
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = bytes[i];
+        if (c == '\n' || c == '\r') {
+            end = c == '\n' ? line_end::lf : line_end::cr;
+            return i + 1;
         }
-        if (n <= 0) {
-            return kept;  // end of input; an unreadable input counts as one
-        }
-        for (ssize_t i = 0; i < n; ++i) {
-            const char c = chunk[i];
-            if (c == '\n' || c == '\r') {
-                // Give back what follows the line where the input allows it
-                // (a file), so that a next reader starts on the next line.
-                // A pipe refuses and loses nothing that matters here.
-                if (i + 1 < n) {
-                    (void)lseek(STDIN_FILENO, static_cast<off_t>(i + 1 - n), SEEK_CUR);
+        if (c == '\b') {
+            if (line.kept > 0) {
+                --line.kept;
+                if (line.echo) {
+                    put_byte('\b');
+                    put_byte(' ');
+                    put_byte('\b');
                 }
-                return kept;
             }
-            if (kept < max_kept) {
-                text[kept++] = static_cast<std::uint8_t>(c);
+        } else if (line.kept < line.max_kept) {
+            line.text[line.kept++] = static_cast<std::uint8_t>(c);
+            if (line.echo) {
+                put_byte(c);
             }
         }
     }
+    return size;
+}
+
+char chunk[4096];
+
+// After a read that found nothing on a non-blocking standard input.
+void wait_for_input() {
+    pollfd readable{STDIN_FILENO, POLLIN, 0};
+    while (poll(&readable, 1, -1) < 0) {
+        if (errno != EINTR) {
+            fail_on_input(errno);
+        }
+    }
+}
+
+// The outcome of one read-like call on standard input: the bytes it gave,
+// 0 at the end of input. An interrupted call is made again, and so is one
+// that would block, once input is readable. No standard input at all
+// (EBADF) counts as its end; any other failure ends the run.
+template <typename Call>
+std::size_t bytes_from(Call call) {
+    for (;;) {
+        const ssize_t n = call();
+        if (n >= 0) {
+            return static_cast<std::size_t>(n);
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            wait_for_input();
+            continue;
+        }
+        if (errno == EBADF) {
+            return 0;
+        }
+        fail_on_input(errno);
+    }
+}
+
+std::size_t read_input(char* into, std::size_t size) {
+    return bytes_from([&] { return read(STDIN_FILENO, into, size); });
+}
+
+// A file: read in chunks, and what follows the line is given back, so that
+// a next reader starts on the next line.
+void read_line_from_file(line_being_read& line) {
+    for (;;) {
+        const std::size_t n = read_input(chunk, sizeof chunk);
+        if (n == 0) {
+            return;
+        }
+        line_end end{};
+        std::size_t used = take(line, chunk, n, end);
+        if (end == line_end::cr) {
+            if (used < n) {
+                used += chunk[used] == '\n' ? 1 : 0;
+            } else if (read_input(chunk, 1) == 1 && chunk[0] != '\n') {
+                (void)lseek(STDIN_FILENO, -1, SEEK_CUR);
+            }
+        }
+        if (end != line_end::none) {
+            if (used < n) {
+                (void)lseek(STDIN_FILENO, static_cast<off_t>(used) - static_cast<off_t>(n), SEEK_CUR);
+            }
+            return;
+        }
+    }
+}
+
+// Anything that can neither give bytes back nor show them before they are
+// taken (a terminal in its own line mode, a device): one byte at a time,
+// so nothing past the line end is taken. The byte after a CR is not looked
+// at, since it could not be given back.
+void read_line_bytewise(line_being_read& line) {
+    for (;;) {
+        if (read_input(chunk, 1) == 0) {
+            return;
+        }
+        line_end end{};
+        (void)take(line, chunk, 1, end);
+        if (end != line_end::none) {
+            return;
+        }
+    }
+}
+
+// A pipe shows what it holds without giving it up by tee(2) into a private
+// pipe, read back at once. -1 with errno set, as read.
+ssize_t peek_pipe(char* into, std::size_t size, unsigned int flags) {
+    static int copy[2] = {-1, -1};
+    if (copy[0] < 0 && pipe2(copy, O_CLOEXEC) != 0) {
+        return -1;
+    }
+    const ssize_t n = tee(STDIN_FILENO, copy[1], size, flags);
+    for (ssize_t got = 0; got < n;) {
+        const ssize_t m = read(copy[0], into + got, static_cast<std::size_t>(n - got));
+        if (m > 0) {
+            got += m;
+        } else if (m == 0 || errno != EINTR) {
+            errno = m == 0 ? EIO : errno;
+            return -1;
+        }
+    }
+    return n;
+}
+
+// A socket shows what it holds by recv(MSG_PEEK).
+ssize_t peek_socket(char* into, std::size_t size, bool wait) {
+    return recv(STDIN_FILENO, into, size, MSG_PEEK | (wait ? 0 : MSG_DONTWAIT));
+}
+
+// A pipe or a socket: each round looks at what has arrived, and then takes
+// exactly the bytes up to the line end, so whatever follows stays for the
+// next reader, however the bytes come in time. For a CR LF the LF is taken
+// too when it has already arrived; the run does not wait for it. False when
+// the pipe cannot be looked at (no private pipe, no tee): nothing has been
+// taken since the last round, and the line goes on byte by byte.
+bool read_line_looking_ahead(line_being_read& line, bool socket) {
+    for (;;) {
+        bool refused = false;
+        const std::size_t n = bytes_from([&]() -> ssize_t {
+            const ssize_t m = socket ? peek_socket(chunk, sizeof chunk, true)
+                                     : peek_pipe(chunk, sizeof chunk, 0);
+            if (m < 0 && !socket &&
+                (errno == EINVAL || errno == ENOSYS || errno == EMFILE || errno == ENFILE)) {
+                refused = true;
+                return 0;
+            }
+            return m;
+        });
+        if (refused) {
+            return false;
+        }
+        if (n == 0) {
+            return true;
+        }
+        line_end end{};
+        std::size_t used = take(line, chunk, n, end);
+        if (end == line_end::cr) {
+            char next = 0;
+            if (used < n) {
+                next = chunk[used];
+            } else if ((socket ? peek_socket(&next, 1, false)
+                               : peek_pipe(&next, 1, SPLICE_F_NONBLOCK)) != 1) {
+                next = 0;
+            }
+            used += next == '\n' ? 1 : 0;
+        }
+        for (std::size_t taken = 0; taken < used;) {
+            const std::size_t m = read_input(chunk, used - taken);
+            if (m == 0) {
+                break;
+            }
+            taken += m;
+        }
+        if (end != line_end::none) {
+            return true;
+        }
+    }
+}
+
+// Reads one line from anything but a terminal in the editor's hands: up to
+// the first LF, CR or CR LF, or the end of input, and nothing past it.
+std::uint8_t read_line(std::uint8_t* text, std::uint8_t max_kept, bool echo) {
+    line_being_read line{text, max_kept, echo, 0};
+    struct stat input {};
+    const bool known = fstat(STDIN_FILENO, &input) == 0;
+    if (known && (S_ISFIFO(input.st_mode) || S_ISSOCK(input.st_mode))) {
+        if (read_line_looking_ahead(line, S_ISSOCK(input.st_mode))) {
+            return line.kept;
+        }
+    } else if (known && (S_ISREG(input.st_mode) || S_ISBLK(input.st_mode)) &&
+               lseek(STDIN_FILENO, 0, SEEK_CUR) >= 0) {
+        read_line_from_file(line);
+        return line.kept;
+    }
+    // Anything else, and a pipe that cannot be looked at. When standard
+    // input cannot even be asked what it is, the read says why.
+    read_line_bytewise(line);
+    return line.kept;
 }
 
 }  // namespace
@@ -87,6 +296,13 @@ void display_string(const char* text) {
 }
 
 void buffered_keyboard_input(line_buffer_record& buffer) {
+    // The prompt's line as it stands on the screen, to draw it again after
+    // a stop: what the buffer holds after its last line feed.
+    std::size_t line_start = output_used;
+    while (line_start > 0 && output[line_start - 1] != '\n') {
+        --line_start;
+    }
+    const std::size_t prompt_size = output_used - line_start;
     flush_output();
     std::uint8_t room = buffer.capacity;
     if (room > sizeof buffer.text) {
@@ -97,7 +313,8 @@ void buffered_keyboard_input(line_buffer_record& buffer) {
     if (terminal) {
         std::uint8_t typed = 0;
         int error = 0;
-        switch (read_terminal_line(buffer.text, max_kept, typed, error)) {
+        switch (read_terminal_line(buffer.text, max_kept, typed, error, output + line_start,
+                                   prompt_size)) {
             case terminal_read::done:
                 buffer.count = typed;
                 buffer.text[typed] = '\r';
@@ -108,13 +325,10 @@ void buffered_keyboard_input(line_buffer_record& buffer) {
                 break;  // the terminal's own line mode, below
         }
     }
-    const std::uint8_t count = read_line(buffer.text, max_kept);
-    // DOS echoes redirected input, then the carriage return; a terminal left
-    // in its own line mode has echoed the line already.
+    // DOS echoes redirected input as it takes it, then the carriage return;
+    // a terminal left in its own line mode has echoed the line already.
+    const std::uint8_t count = read_line(buffer.text, max_kept, !terminal);
     if (!terminal) {
-        for (std::uint8_t i = 0; i < count; ++i) {
-            put_byte(static_cast<char>(buffer.text[i]));
-        }
         put_byte('\r');
     }
     buffer.count = count;
@@ -134,6 +348,14 @@ system_date get_system_date() {
 }
 
 void terminate_with_return_code(std::uint8_t code) {
+    // A rejection's message ends without a line break, as the DOS command
+    // interpreter starts its prompt on a fresh line by itself; a Unix shell
+    // does not, so on a terminal the line is ended here. Piped and
+    // redirected output keeps the DOS program's bytes.
+    if (output_used > 0 && output[output_used - 1] != '\n' && isatty(STDOUT_FILENO) != 0) {
+        put_byte('\r');
+        put_byte('\n');
+    }
     flush_output();
     _exit(code);
 }

@@ -1,48 +1,96 @@
-// The DOS line editor on a terminal: termios for the mode, one read per key,
-// the echo written at once, and signal handlers that give the terminal back
-// on every way out of the read.
+// The DOS line editor on a terminal: termios for the mode, one read per key
+// fed to the line editor, its echo written at once, and signal handlers
+// that give the terminal back on every way out of the read.
+//
+// The handled signals are blocked all through the read except while it
+// waits for a key (ppoll) and while it writes: so a handler never runs
+// between a look at the flags below and the wait that depends on them.
 
 #include "platform/posix/terminal_line.hpp"
 
+#include "platform/line_editor.hpp"
 #include "platform/posix/write_all.hpp"
 
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstddef>
+#include <cwchar>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr std::uint8_t key_end_of_input = 4;  // Ctrl-D
-constexpr std::uint8_t key_backspace = 8;
-constexpr std::uint8_t key_line_feed = 10;
-constexpr std::uint8_t key_carriage_return = 13;
-constexpr std::uint8_t key_delete = 127;
+// How long the rest of a key's escape sequence may take: a terminal sends
+// it in one write, so only a slow link splits it; a person does not type
+// the next key this fast after a lone ESC.
+constexpr int sequence_wait_ms = 100;
 
-// The signals whose default action ends the process: each would leave the
-// terminal without echo and without line editing for the shell that follows.
-constexpr int ending_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
-constexpr int handled_signals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE, SIGALRM,
-                                   SIGUSR1, SIGUSR2, SIGTSTP, SIGCONT};
-constexpr std::size_t handled_count = sizeof handled_signals / sizeof handled_signals[0];
+// The signals that stop the process.
+bool is_stop_signal(int signal) {
+    return signal == SIGTSTP || signal == SIGTTIN || signal == SIGTTOU;
+}
+
+// The signals whose default action ends the process, but for SIGKILL (it
+// cannot be caught) and the faults the program itself would cause (SIGSEGV
+// and the like come from the instruction that failed; a handler could not
+// return). Each would leave the terminal without echo and without line
+// editing for the shell that follows. Signals 32 and 33, below SIGRTMIN,
+// belong to the C library's threads.
+bool is_ending_signal(int signal) {
+    switch (signal) {
+        case SIGHUP: case SIGINT: case SIGQUIT: case SIGABRT: case SIGUSR1: case SIGUSR2:
+        case SIGPIPE: case SIGALRM: case SIGTERM: case SIGXCPU: case SIGXFSZ: case SIGVTALRM:
+        case SIGPROF: case SIGIO: case SIGSYS:
+#ifdef SIGSTKFLT
+        case SIGSTKFLT:
+#endif
+#ifdef SIGPWR
+        case SIGPWR:
+#endif
+            return true;
+        default:
+            return signal >= SIGRTMIN && signal <= SIGRTMAX;
+    }
+}
+
+bool is_handled_signal(int signal) {
+    return is_ending_signal(signal) || is_stop_signal(signal) || signal == SIGCONT;
+}
 
 // Written before the handlers are installed, read by them afterwards.
 termios original_settings;
 termios editing_settings;
-volatile sig_atomic_t editing = 0;
-struct sigaction previous_actions[handled_count];
-bool installed[handled_count];
+struct sigaction previous_actions[NSIG];
+bool installed[NSIG];
+struct sigaction handler_action;
 
-// From here down to read_terminal_line, everything a handler calls is
-// async-signal-safe.
+// Shared with the handlers. taken: the terminal is in the editing mode.
+// resumed: a stop ended (SIGCONT), so the shell may have drawn over the
+// line and set the terminal to its own settings meanwhile. asked_to_stop:
+// a stop was asked for while in the background and has not ended yet.
+// stop_dropped: the system dropped a stop (an orphaned process group,
+// PID 1): no SIGCONT came, and none will.
+volatile sig_atomic_t active = 0;
+volatile sig_atomic_t taken = 0;
+volatile sig_atomic_t resumed = 0;
+volatile sig_atomic_t asked_to_stop = 0;
+volatile sig_atomic_t stop_dropped = 0;
 
-void give_back_terminal() { (void)tcsetattr(STDIN_FILENO, TCSANOW, &original_settings); }
+// From here down to the handlers' end, everything a handler calls is
+// async-signal-safe. SIGTTOU is blocked in every handler, so giving the
+// terminal back works even from the background.
 
-void take_terminal() { (void)tcsetattr(STDIN_FILENO, TCSANOW, &editing_settings); }
+void give_back_terminal() {
+    (void)tcsetattr(STDIN_FILENO, TCSANOW, &original_settings);
+    taken = 0;
+}
 
 // The handler blocks the signal it runs for: raised now, it stays pending
 // until the unblock, where its default action (end or stop) takes place.
+// Where the system drops the default action (a stop in an orphaned process
+// group, any signal to PID 1), this returns.
 void take_default_action(int signal) {
     struct sigaction default_action {};
     default_action.sa_handler = SIG_DFL;
@@ -55,150 +103,180 @@ void take_default_action(int signal) {
     (void)sigprocmask(SIG_UNBLOCK, &only, nullptr);
 }
 
-void on_ending_signal(int signal) {
-    if (editing != 0) {
+void on_signal(int signal) {
+    const int saved_errno = errno;
+    if (signal == SIGCONT) {
+        resumed = 1;
+        asked_to_stop = 0;
+        // The shell may have set its own settings: take the terminal again.
+        taken = 0;
+        errno = saved_errno;
+        return;
+    }
+    if (active != 0 && taken != 0) {
         give_back_terminal();
     }
     take_default_action(signal);
-    _exit(128 + signal);  // not reached: the default action has ended the process
-}
-
-struct sigaction stop_action;
-
-void on_stop_signal(int signal) {
-    const int saved_errno = errno;
-    if (editing != 0) {
-        give_back_terminal();
+    if (!is_stop_signal(signal)) {
+        _exit(128 + signal);  // the default action was dropped (PID 1)
     }
-    take_default_action(signal);
-    // Resumed; the handler of SIGCONT, blocked until now, takes the
-    // terminal again.
-    (void)sigaction(signal, &stop_action, nullptr);
+    // Resumed, or the stop never happened; the read takes the terminal
+    // again either way. The SIGCONT of a resume waits, blocked, behind this
+    // handler.
+    sigset_t pending;
+    if (sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 0) {
+        stop_dropped = 1;
+    }
+    // The next stop is handled the same.
+    (void)sigaction(signal, &handler_action, nullptr);
     errno = saved_errno;
-}
-
-// After any stop, also one that went by us (SIGSTOP): the shell may have
-// set the terminal back to its own settings meanwhile.
-void on_resume_signal(int) {
-    const int saved_errno = errno;
-    if (editing != 0) {
-        take_terminal();
-    }
-    errno = saved_errno;
-}
-
-bool is_ending_signal(int signal) {
-    for (const int s : ending_signals) {
-        if (s == signal) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // A signal that is ignored, as under nohup or in a background job of a
-// shell without job control, stays ignored.
+// shell without job control, stays ignored; one with a handler of its own
+// keeps it.
 void install_handlers(const sigset_t& handled) {
-    struct sigaction action {};
-    action.sa_mask = handled;
-    action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < handled_count; ++i) {
-        const int signal = handled_signals[i];
-        installed[i] = false;
-        if (sigaction(signal, nullptr, &previous_actions[i]) != 0 ||
-            (previous_actions[i].sa_flags & SA_SIGINFO) != 0 ||
-            previous_actions[i].sa_handler != SIG_DFL) {
+    handler_action = {};
+    handler_action.sa_handler = on_signal;
+    handler_action.sa_mask = handled;
+    handler_action.sa_flags = SA_RESTART;
+    for (int signal = 1; signal < NSIG; ++signal) {
+        installed[signal] = false;
+        if (!is_handled_signal(signal) ||
+            sigaction(signal, nullptr, &previous_actions[signal]) != 0 ||
+            (previous_actions[signal].sa_flags & SA_SIGINFO) != 0 ||
+            previous_actions[signal].sa_handler != SIG_DFL) {
             continue;
         }
-        action.sa_handler = is_ending_signal(signal) ? on_ending_signal
-                            : signal == SIGTSTP      ? on_stop_signal
-                                                     : on_resume_signal;
-        if (signal == SIGTSTP) {
-            stop_action = action;
-        }
-        installed[i] = sigaction(signal, &action, nullptr) == 0;
+        installed[signal] = sigaction(signal, &handler_action, nullptr) == 0;
     }
 }
 
 void remove_handlers() {
-    for (std::size_t i = 0; i < handled_count; ++i) {
-        if (installed[i]) {
-            (void)sigaction(handled_signals[i], &previous_actions[i], nullptr);
-            installed[i] = false;
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (installed[signal]) {
+            (void)sigaction(signal, &previous_actions[signal], nullptr);
+            installed[signal] = false;
         }
     }
 }
 
-// UTF-8, so that one key is one character even when it sends several bytes:
-// a refused character is refused whole, an erase takes it back whole.
-bool is_continuation(std::uint8_t byte) { return (byte & 0xC0) == 0x80; }
-
-std::uint8_t sequence_length(std::uint8_t lead) {
-    if (lead >= 0xF0 && lead <= 0xF7) return 4;
-    if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
-    if (lead >= 0xC0) return 2;
-    return 1;
+// Job control: only the terminal's foreground process group may change its
+// settings. A terminal that is no controlling terminal of ours has no
+// foreground group to respect.
+bool in_foreground() {
+    const pid_t group = tcgetpgrp(STDIN_FILENO);
+    return group < 0 || group == getpgrp();
 }
 
-// The number of bytes at the end of text that make its last character.
-std::uint8_t last_character_size(const std::uint8_t* text, std::uint8_t kept) {
-    std::uint8_t start = static_cast<std::uint8_t>(kept - 1);
-    while (start > 0 && is_continuation(text[start]) && kept - start < 4) {
-        --start;
+// The columns a UTF-8 character takes, from the locale's character widths.
+std::uint8_t locale_width(const std::uint8_t* bytes, std::uint8_t size) {
+    std::mbstate_t state{};
+    wchar_t wide = 0;
+    const std::size_t used = std::mbrtowc(&wide, reinterpret_cast<const char*>(bytes), size, &state);
+    if (used != size) {
+        return 1;  // not a character in this locale; the terminal shows one cell
     }
-    const std::uint8_t size = static_cast<std::uint8_t>(kept - start);
-    if (size > 1 && sequence_length(text[start]) == size) {
-        return size;
-    }
-    return 1;
+    const int columns = wcwidth(wide);
+    return columns < 0 ? 1 : static_cast<std::uint8_t>(columns);
 }
 
-// Reads keys until the line ends. False, with errno set, when the echo
-// cannot be written.
-bool edit_line(std::uint8_t* text, std::uint8_t max_kept, std::uint8_t& kept) {
-    kept = 0;
-    bool refusing = false;  // the continuation bytes of a refused character
+// The echo, written with the handled signals let through: a Ctrl-C while a
+// Ctrl-S holds the output still ends the run.
+bool echo(const char* bytes, std::size_t size, const sigset_t& open_mask) {
+    if (size == 0) {
+        return true;
+    }
+    sigset_t blocked;
+    sigprocmask(SIG_SETMASK, &open_mask, &blocked);
+    const bool written = write_all(bytes, size);
+    const int error = errno;
+    sigprocmask(SIG_SETMASK, &blocked, nullptr);
+    errno = error;
+    return written;
+}
+
+enum class edit_end { done, echo_failed, unavailable };
+
+// Takes the terminal whenever it may and does not have it, draws the line
+// again after a stop, and feeds the keys to the editor until the line ends.
+edit_end edit_line(line_editor& editor, const char* prompt, std::size_t prompt_size,
+                   const sigset_t& open_mask) {
+    static char drawn[4 * 255 + 1];
+    bool ever_taken = false;
     for (;;) {
-        std::uint8_t key = 0;
-        const ssize_t n = read(STDIN_FILENO, &key, 1);
-        if (n < 0 && errno == EINTR) {
+        // A handler may have run during the last write: each step looks at
+        // the flags afresh.
+        if (taken == 0 && in_foreground()) {
+            if (tcsetattr(STDIN_FILENO, TCSANOW, &editing_settings) != 0) {
+                if (!ever_taken) {
+                    return edit_end::unavailable;
+                }
+                const key_answer answer = editor.end_of_input();
+                return echo(answer.echo, answer.echo_size, open_mask) ? edit_end::done
+                                                                      : edit_end::echo_failed;
+            }
+            taken = 1;
+            ever_taken = true;
+        } else if (taken == 0) {
+            // In the background: stop as a read of the terminal would, and
+            // take it on the SIGCONT of fg. Where no stop can happen (an
+            // orphaned group, SIGTTIN ignored), the read would fail: the
+            // line ends there.
+            if (!installed[SIGTTIN] || (asked_to_stop != 0 && stop_dropped != 0)) {
+                const key_answer answer = editor.end_of_input();
+                return echo(answer.echo, answer.echo_size, open_mask) ? edit_end::done
+                                                                      : edit_end::echo_failed;
+            }
+            if (asked_to_stop == 0) {
+                asked_to_stop = 1;
+                stop_dropped = 0;
+                (void)kill(0, SIGTTIN);
+            }
+        }
+        if (taken != 0 && resumed != 0) {
+            resumed = 0;
+            drawn[0] = '\r';
+            const std::size_t size = 1 + editor.draw_line(drawn + 1, sizeof drawn - 1);
+            if (!echo(drawn, 1, open_mask) || !echo(prompt, prompt_size, open_mask) ||
+                !echo(drawn + 1, size - 1, open_mask)) {
+                return edit_end::echo_failed;
+            }
             continue;
         }
-        if (n <= 0 || key == key_end_of_input || key == key_carriage_return ||
-            key == key_line_feed) {
-            return write_all("\r", 1);
-        }
-        if (key == key_backspace || key == key_delete) {
-            refusing = false;
-            if (kept == 0) {
+
+        // Only a signal ends the wait in the background: the keys there are
+        // the foreground's.
+        pollfd key{taken != 0 ? STDIN_FILENO : -1, POLLIN, 0};
+        timespec short_wait{0, static_cast<long>(sequence_wait_ms) * 1000000L};
+        const int ready = ppoll(&key, 1, editor.waiting() ? &short_wait : nullptr, &open_mask);
+        if (ready < 0) {
+            if (errno == EINTR || errno == EAGAIN) {
                 continue;
             }
-            const std::uint8_t size = last_character_size(text, kept);
-            kept = static_cast<std::uint8_t>(kept - size);
-            // A control character takes two cells on the screen.
-            if (text[kept] < 32 ? !write_all("\b\b  \b\b", 6) : !write_all("\b \b", 3)) {
-                return false;
+            const key_answer answer = editor.end_of_input();
+            return echo(answer.echo, answer.echo_size, open_mask) ? edit_end::done
+                                                                  : edit_end::echo_failed;
+        }
+        key_answer answer{};
+        if (ready == 0) {
+            if (taken == 0) {
+                continue;
             }
-            continue;
-        }
-        if (is_continuation(key) && refusing) {
-            continue;
-        }
-        refusing = false;
-        const std::uint8_t size = is_continuation(key) ? 1 : sequence_length(key);
-        if (kept + size > max_kept) {
-            refusing = true;
-            if (!write_all("\a", 1)) {
-                return false;
+            answer = editor.no_more_bytes();
+        } else {
+            std::uint8_t byte = 0;
+            const ssize_t n = read(STDIN_FILENO, &byte, 1);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+                continue;
             }
-            continue;
+            answer = n == 1 ? editor.feed(byte) : editor.end_of_input();
         }
-        text[kept++] = key;
-        // Shown as ^A, ^[ and so on, as the terminal itself shows them: an
-        // escape sent raw would let an arrow key move the cursor.
-        const char caret[2] = {'^', static_cast<char>(key + 64)};
-        if (key < 32 ? !write_all(caret, 2) : !write_all(reinterpret_cast<const char*>(&key), 1)) {
-            return false;
+        if (!echo(answer.echo, answer.echo_size, open_mask)) {
+            return edit_end::echo_failed;
+        }
+        if (editor.finished()) {
+            return edit_end::done;
         }
     }
 }
@@ -206,18 +284,20 @@ bool edit_line(std::uint8_t* text, std::uint8_t max_kept, std::uint8_t& kept) {
 }  // namespace
 
 terminal_read read_terminal_line(std::uint8_t* text, std::uint8_t max_kept, std::uint8_t& count,
-                                 int& error) {
+                                 int& error, const char* prompt, std::size_t prompt_size) {
     // No handled signal may come between a change of the terminal and the
     // handlers that know of it.
-    sigset_t handled, previous_mask;
+    sigset_t handled, open_mask;
     sigemptyset(&handled);
-    for (const int signal : handled_signals) {
-        sigaddset(&handled, signal);
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (is_handled_signal(signal)) {
+            sigaddset(&handled, signal);
+        }
     }
-    sigprocmask(SIG_BLOCK, &handled, &previous_mask);
+    sigprocmask(SIG_BLOCK, &handled, &open_mask);
 
     if (tcgetattr(STDIN_FILENO, &original_settings) != 0) {
-        sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
+        sigprocmask(SIG_SETMASK, &open_mask, nullptr);
         return terminal_read::unavailable;
     }
     // Input side only: output processing stays as the user has it.
@@ -225,31 +305,38 @@ terminal_read read_terminal_line(std::uint8_t* text, std::uint8_t max_kept, std:
     editing_settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
     editing_settings.c_cc[VMIN] = 1;
     editing_settings.c_cc[VTIME] = 0;
+    // The widths of characters; nothing else the program does depends on
+    // the locale.
+    (void)std::setlocale(LC_CTYPE, "");
     install_handlers(handled);
-    editing = 1;
-    // TCSANOW keeps what was typed ahead of the prompt.
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &editing_settings) != 0) {
-        editing = 0;
-        remove_handlers();
-        sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
-        return terminal_read::unavailable;
-    }
-    sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
+    taken = 0;
+    resumed = 0;
+    asked_to_stop = 0;
+    stop_dropped = 0;
+    active = 1;
 
-    std::uint8_t kept = 0;
-    const bool echoed = edit_line(text, max_kept, kept);
+    // TCSANOW, when the terminal is taken, keeps what was typed ahead of
+    // the prompt.
+    line_editor editor(text, max_kept, locale_width);
+    const edit_end end = edit_line(editor, prompt, prompt_size, open_mask);
     const int echo_error = errno;
 
-    sigprocmask(SIG_BLOCK, &handled, nullptr);
-    editing = 0;
-    give_back_terminal();
-    remove_handlers();
-    sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
-
-    count = kept;
-    if (!echoed) {
-        error = echo_error;
-        return terminal_read::echo_failed;
+    if (taken != 0) {
+        give_back_terminal();
     }
-    return terminal_read::done;
+    active = 0;
+    remove_handlers();
+    sigprocmask(SIG_SETMASK, &open_mask, nullptr);
+
+    count = editor.count();
+    switch (end) {
+        case edit_end::done:
+            return terminal_read::done;
+        case edit_end::echo_failed:
+            error = echo_error;
+            return terminal_read::echo_failed;
+        case edit_end::unavailable:
+            break;
+    }
+    return terminal_read::unavailable;
 }

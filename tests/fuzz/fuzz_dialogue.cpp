@@ -2,8 +2,9 @@
 // choose today's date, the rest are the keystrokes, up to the first Enter
 // (a carriage return). Each run must end with output of one of four shapes
 // (answer, format error, month rejection, year rejection) and the exit
-// status that goes with it. Which shape is due is worked out here a second way, from the
-// typed line and the date alone.
+// status that goes with it. Which shape is due, and for an answer the exact
+// age and days, is worked out here a second way, from the typed line and
+// the date alone.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -110,6 +111,57 @@ long number_in(const std::string& digits) {
     return value <= 65535 ? value : -1;
 }
 
+// The rule of the answer, stated on its own terms. Each date has a
+// position in a year's calendar: the days of the months before its month,
+// plus its day, in 16 bits; in a leap year (every fourth, centuries
+// included) a date past 29 February is one further on. A date lies past 29
+// February when its position, read as a signed 16-bit number, is above 60,
+// or is 60 with a day other than 29 (60 with 29 is 29 February).
+bool past_29_february(unsigned position, unsigned day) {
+    const long signed_position = position >= 32768 ? static_cast<long>(position) - 65536 : position;
+    return signed_position > 60 || (signed_position == 60 && day != 29);
+}
+
+unsigned position_in(bool leap_calendar, unsigned month, unsigned day) {
+    unsigned position = day;
+    for (unsigned m = 1; m < month; ++m) {
+        position += month_length(2001, m);
+    }
+    position &= 0xFFFF;
+    if (leap_calendar && past_29_february(position, day)) {
+        position = (position + 1) & 0xFFFF;
+    }
+    return position;
+}
+
+struct expected_answer {
+    long age, days;
+};
+
+// The birthday is still to come when its position in this year's calendar,
+// less today's, is 0 or more as a signed 16-bit number: the age is the
+// difference of the years, the days that difference of positions. Otherwise
+// it has passed: one year more, and the days are what is left of this year
+// (366 or 365 less today's position) plus the birthday's position in next
+// year's calendar, where it lies past 29 February if it does in this one.
+expected_answer next_birthday(const fields& born, const system_date& now) {
+    const bool leap_now = now.year % 4 == 0;
+    const bool leap_next = (now.year + 1) % 4 == 0;
+    const unsigned today = position_in(leap_now, now.month, now.day);
+    const unsigned birthday = position_in(leap_now, born.month, born.day);
+    const unsigned ahead = (birthday - today) & 0xFFFF;
+    if (ahead < 32768) {
+        return {static_cast<long>((now.year - born.year) & 0xFFFF), static_cast<long>(ahead)};
+    }
+    unsigned next_position = position_in(false, born.month, born.day);
+    if (leap_next && past_29_february(birthday, born.day)) {
+        next_position = (next_position + 1) & 0xFFFF;
+    }
+    const unsigned year_length = leap_now ? 366 : 365;
+    return {static_cast<long>((now.year - born.year + 1) & 0xFFFF),
+            static_cast<long>((year_length - today + next_position) & 0xFFFF)};
+}
+
 const std::string format_error = "Errore di formato: i separatori ammessi sono /*() x=:-";
 const std::string month_error = "Errore: il mese deve essere compreso tra 1 e 12";
 const std::string year_error = "Errore: l'anno di nascita e' nel futuro";
@@ -138,13 +190,12 @@ void check_answer(const scripted_run& run, const std::string& rest, const fields
         fail("the exit status is not the low 8 bits of the days", run.output);
     }
     const long years_between = (now.year - born.year) & 0xFFFF;
-    if (age != years_between && age != ((years_between + 1) & 0xFFFF)) {
-        fail("the age is neither the difference of the years nor one more", run.output);
+    const expected_answer due = next_birthday(born, now);
+    if (age != due.age) {
+        fail("the age is not the one the rule gives", run.output);
     }
-    // A day beyond 31 runs on past its month and can give any count; up to
-    // 31 the birthday lies within the year's 366 day numbers.
-    if (born.day <= 31 && days > 365) {
-        fail("more than 365 days for a day of at most 31", run.output);
+    if (days != due.days) {
+        fail("the days left are not the ones the rule gives", run.output);
     }
     if (born.day >= 1 && born.day <= month_length(2000, born.month)) {
         // A real birthday: it has passed this year when it comes before

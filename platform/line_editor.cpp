@@ -1,0 +1,337 @@
+// SPDX-License-Identifier: MIT
+// The key handling of the DOS line editor, one byte at a time.
+
+#include "platform/line_editor.hpp"
+
+namespace {
+
+constexpr std::uint8_t key_end_of_input = 4;  // Ctrl-D
+constexpr std::uint8_t key_backspace = 8;
+constexpr std::uint8_t key_line_feed = 10;
+constexpr std::uint8_t key_carriage_return = 13;
+constexpr std::uint8_t key_escape = 27;
+constexpr std::uint8_t key_delete = 127;
+
+constexpr std::uint8_t size_bits = 7;
+constexpr std::uint8_t columns_shift = 3;
+
+bool is_continuation(std::uint8_t byte) { return byte >= 0x80 && byte <= 0xBF; }
+
+// The size of the well-formed UTF-8 sequence that lead starts, 0 when it
+// starts none (C0 and C1 would be overlong, F5 and up beyond U+10FFFF).
+std::uint8_t sequence_size(std::uint8_t lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+// Whether byte may follow lead as the second byte of its sequence: the
+// ranges that rule out overlong forms, surrogates and code points past
+// U+10FFFF.
+bool fits_second(std::uint8_t lead, std::uint8_t byte) {
+    switch (lead) {
+        case 0xE0: return byte >= 0xA0 && byte <= 0xBF;
+        case 0xED: return byte >= 0x80 && byte <= 0x9F;
+        case 0xF0: return byte >= 0x90 && byte <= 0xBF;
+        case 0xF4: return byte >= 0x80 && byte <= 0x8F;
+        default: return is_continuation(byte);
+    }
+}
+
+// CSI and SS3 sequences, as ECMA-48 shapes them.
+bool is_parameter(std::uint8_t byte) { return byte >= 0x30 && byte <= 0x3F; }
+bool is_intermediate(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x2F; }
+bool is_final(std::uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
+
+// How a single byte shows when it is not part of a UTF-8 sequence: control
+// characters as the terminal itself shows them (^A, ^[), bytes 0x80 to 0xBF
+// as cat -v shows them, since raw they may be C1 controls (0x9B opens a
+// control sequence) or glue onto a neighbour in a UTF-8 terminal.
+std::uint8_t single_columns(std::uint8_t byte) {
+    if (byte < 0x20) return 2;
+    if (byte >= 0x80 && byte <= 0x9F) return 4;
+    if (byte >= 0xA0 && byte <= 0xBF) return 3;
+    return 1;
+}
+
+// The longest a character shows: a UTF-8 sequence, or M-^X.
+constexpr std::uint8_t shown_room = 4;
+
+// Writes how the character of size bytes (1 to 4) shows into out, which has
+// shown_room bytes; returns its length.
+std::uint8_t show(const std::uint8_t* bytes, std::uint8_t size, char* out) {
+    const std::uint8_t byte = bytes[0];
+    if (size > 1 || (byte >= 0x20 && byte < 0x80) || byte >= 0xC0) {
+        if (size > shown_room) size = shown_room;
+        for (std::uint8_t i = 0; i < size; ++i) {
+            out[i] = static_cast<char>(bytes[i]);
+        }
+        return size;
+    }
+    std::uint8_t n = 0;
+    if (byte >= 0x80) {
+        out[n++] = 'M';
+        out[n++] = '-';
+    }
+    const auto low = static_cast<std::uint8_t>(byte & 0x7F);
+    if (low < 0x20) {
+        out[n++] = '^';
+        out[n++] = static_cast<char>(low + 64);
+    } else {
+        out[n++] = static_cast<char>(low);
+    }
+    return n;
+}
+
+// The columns the platform gives, 1 for anything beyond 2. Clang's check of
+// calls through function pointers needs UBSan's C++ runtime, which the
+// program, linked as C, does not carry; the compiler checks the type here.
+#if defined(__clang__)
+__attribute__((no_sanitize("function")))
+#endif
+std::uint8_t columns_of(character_width width, const std::uint8_t* bytes, std::uint8_t size) {
+    const std::uint8_t columns = width(bytes, size);
+    return columns > 2 ? 1 : columns;
+}
+
+void append(key_answer& answer, const char* bytes, std::size_t size) {
+    for (std::size_t i = 0; i < size && answer.echo_size < line_editor_echo_room; ++i) {
+        answer.echo[answer.echo_size++] = bytes[i];
+    }
+}
+
+key_answer nothing() {
+    key_answer answer{};
+    answer.action = key_action::ignore;
+    return answer;
+}
+
+}  // namespace
+
+line_editor::line_editor(std::uint8_t* text, std::uint8_t max_kept, character_width width) noexcept
+    : text_(text), max_kept_(max_kept), width_(width) {}
+
+key_answer line_editor::feed(std::uint8_t byte) noexcept {
+    key_answer answer = nothing();
+    if (!finished_) {
+        handle(byte, answer);
+    }
+    return answer;
+}
+
+key_answer line_editor::no_more_bytes() noexcept {
+    key_answer answer = nothing();
+    release_held(answer);
+    return answer;
+}
+
+key_answer line_editor::end_of_input() noexcept {
+    key_answer answer = nothing();
+    if (!finished_) {
+        release_held(answer);
+        end_line(answer);
+    }
+    return answer;
+}
+
+std::size_t line_editor::draw_line(char* out, std::size_t room) const noexcept {
+    std::size_t used = 0;
+    char shown[shown_room];
+    for (std::uint8_t i = 0; i < kept_;) {
+        const auto size = static_cast<std::uint8_t>(shape_[i] & size_bits);
+        const std::uint8_t length = show(text_ + i, size, shown);
+        if (room - used < length) {
+            break;
+        }
+        for (std::uint8_t j = 0; j < length; ++j) {
+            out[used++] = shown[j];
+        }
+        i = static_cast<std::uint8_t>(i + size);
+    }
+    return used;
+}
+
+void line_editor::handle(std::uint8_t byte, key_answer& answer) noexcept {
+    if (state_ != state::text) {
+        handle_held_sequence(byte, answer);
+        return;
+    }
+    if (refusing_ && is_continuation(byte)) {
+        answer.action = key_action::ignore;
+        return;
+    }
+    refusing_ = false;
+    if (byte == key_carriage_return || byte == key_line_feed || byte == key_end_of_input) {
+        end_line(answer);
+    } else if (byte == key_backspace || byte == key_delete) {
+        erase_last(answer);
+    } else if (byte == key_escape) {
+        state_ = state::escape;
+        hold(byte);
+        answer.action = key_action::pending;
+    } else if (const std::uint8_t size = sequence_size(byte); size != 0) {
+        if (kept_ + size > max_kept_) {
+            refusing_ = true;
+            answer.action = key_action::bell;
+            append(answer, "\a", 1);
+            return;
+        }
+        state_ = state::utf8;
+        utf8_size_ = size;
+        hold(byte);
+        answer.action = key_action::pending;
+    } else {
+        store_single(byte, answer);
+    }
+}
+
+// The byte after ESC, or within a key's sequence or a UTF-8 character: it
+// either goes on with what is held, completes it, or shows that the held
+// bytes were typed text after all.
+void line_editor::handle_held_sequence(std::uint8_t byte, key_answer& answer) noexcept {
+    bool goes_on = false;
+    bool complete = false;
+    switch (state_) {
+        case state::utf8:
+            goes_on = held_count_ == 1 ? fits_second(held_[0], byte) : is_continuation(byte);
+            if (goes_on && held_count_ + 1 == utf8_size_) {
+                hold(byte);
+                const std::uint8_t columns = columns_of(width_, held_, held_count_);
+                const std::uint8_t size = held_count_;
+                held_count_ = 0;
+                state_ = state::text;
+                store(held_, size, columns, answer);
+                return;
+            }
+            break;
+        case state::escape:
+            goes_on = byte == '[' || byte == 'O';
+            if (goes_on) {
+                hold(byte);
+                state_ = byte == '[' ? state::csi : state::ss3;
+                answer.action = key_action::pending;
+                return;
+            }
+            break;
+        case state::csi:
+            if (held_count_ == 2 && byte == '[') {
+                hold(byte);
+                state_ = state::linux_function;
+                answer.action = key_action::pending;
+                return;
+            }
+            if (is_intermediate(byte) && held_count_ < held_room) {
+                hold(byte);
+                state_ = state::csi_intermediate;
+                answer.action = key_action::pending;
+                return;
+            }
+            goes_on = is_parameter(byte);
+            complete = is_final(byte);
+            break;
+        case state::csi_intermediate:
+            goes_on = is_intermediate(byte);
+            complete = is_final(byte);
+            break;
+        case state::linux_function:
+            complete = is_final(byte);
+            break;
+        case state::ss3:
+            goes_on = is_parameter(byte);
+            complete = is_final(byte);
+            break;
+        case state::text:
+            break;
+    }
+    if (complete) {
+        // One key. Left, with or without modifiers (parameters that are
+        // only digits and ';'), erases as on DOS; every other key does
+        // nothing.
+        bool left = byte == 'D' && (state_ == state::csi || state_ == state::ss3);
+        for (std::uint8_t i = 2; left && i < held_count_; ++i) {
+            left = (held_[i] >= '0' && held_[i] <= '9') || held_[i] == ';';
+        }
+        held_count_ = 0;
+        state_ = state::text;
+        if (left) {
+            erase_last(answer);
+        } else {
+            answer.action = key_action::ignore;
+        }
+        return;
+    }
+    if (goes_on && held_count_ < held_room) {
+        hold(byte);
+        answer.action = key_action::pending;
+        return;
+    }
+    release_held(answer);
+    handle(byte, answer);
+}
+
+void line_editor::hold(std::uint8_t byte) noexcept { held_[held_count_++] = byte; }
+
+void line_editor::release_held(key_answer& answer) noexcept {
+    std::uint8_t bytes[held_room];
+    const std::uint8_t count = held_count_;
+    for (std::uint8_t i = 0; i < count; ++i) {
+        bytes[i] = held_[i];
+    }
+    held_count_ = 0;
+    state_ = state::text;
+    for (std::uint8_t i = 0; i < count; ++i) {
+        store_single(bytes[i], answer);
+    }
+}
+
+void line_editor::store_single(std::uint8_t byte, key_answer& answer) noexcept {
+    store(&byte, 1, single_columns(byte), answer);
+}
+
+void line_editor::store(const std::uint8_t* bytes, std::uint8_t size, std::uint8_t columns,
+                        key_answer& answer) noexcept {
+    if (kept_ + size > max_kept_) {
+        answer.action = key_action::bell;
+        append(answer, "\a", 1);
+        return;
+    }
+    shape_[kept_] = static_cast<std::uint8_t>(size | columns << columns_shift);
+    for (std::uint8_t i = 0; i < size; ++i) {
+        text_[kept_ + i] = bytes[i];
+        if (i > 0) shape_[kept_ + i] = 0;
+    }
+    kept_ = static_cast<std::uint8_t>(kept_ + size);
+    char shown[shown_room];
+    append(answer, shown, show(bytes, size, shown));
+    answer.action = key_action::store;
+}
+
+void line_editor::erase_last(key_answer& answer) noexcept {
+    refusing_ = false;
+    if (kept_ == 0) {
+        answer.action = key_action::ignore;
+        return;
+    }
+    std::uint8_t start = static_cast<std::uint8_t>(kept_ - 1);
+    while (start > 0 && shape_[start] == 0) {
+        --start;
+    }
+    const auto columns = static_cast<std::uint8_t>(shape_[start] >> columns_shift);
+    shape_[start] = 0;
+    kept_ = start;
+    // Back over the character, blank its cells, and back again.
+    const char pattern[] = {'\b', ' ', '\b'};
+    for (const char c : pattern) {
+        for (std::uint8_t i = 0; i < columns; ++i) {
+            append(answer, &c, 1);
+        }
+    }
+    answer.action = key_action::erase;
+}
+
+void line_editor::end_line(key_answer& answer) noexcept {
+    finished_ = true;
+    append(answer, "\r", 1);
+    answer.action = key_action::end_of_line;
+}

@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: MIT
+// The DOS line editor's keys as a state machine, apart from any terminal:
+// the platform feeds it the bytes it reads, one at a time, and writes the
+// echo each answer carries. termios on Linux and the console on Windows
+// only get the bytes in and the echo out.
+//
+// Pure and portable: no system header, no locale, no heap, no exceptions.
+// The one thing it cannot know, the number of columns a character takes on
+// the screen, comes from the platform as a function.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The columns that one complete, well-formed UTF-8 sequence of 2 to 4 bytes
+// takes on the screen: 0 (a combining mark), 1 or 2. Any other value counts
+// as 1. Called only for such sequences: ASCII, control characters and bytes
+// that belong to no sequence have widths of their own (see line_editor).
+using character_width = std::uint8_t (*)(const std::uint8_t* bytes, std::uint8_t size);
+
+// What a byte did to the line.
+enum class key_action : std::uint8_t {
+    store,        // a character was added to the line
+    erase,        // the last character was taken back (Backspace, DEL, Left arrow)
+    bell,         // a character found no room: refused whole, echo is BEL
+    end_of_line,  // CR, LF, Ctrl-D or the end of input: the line is complete
+    ignore,       // nothing changed: a key such as an arrow, or erase on an empty line
+    pending,      // held as part of a key or character not yet complete
+};
+
+// The most the echo of one answer can hold: an escape sequence cut short,
+// stored as typed, and then the erase of the widest character.
+inline constexpr std::size_t line_editor_echo_room = 48;
+
+struct key_answer {
+    key_action action;
+    std::uint8_t echo_size;
+    // Bytes for the screen, in order; they may also carry the characters of
+    // held bytes that turned out to be typed text (see line_editor::feed).
+    char echo[line_editor_echo_room];
+};
+
+// One line being typed, as the DOS buffered input takes it:
+//  - at most max_kept bytes are stored; a character that does not fit is
+//    refused whole with BEL, neither echoed nor stored;
+//  - Backspace (8), DEL (127) and the Left arrow erase the last character,
+//    on the screen by as many columns as it took, and in text;
+//  - CR (13), LF (10), Ctrl-D (4) or the end of input end the line, echoed
+//    as a CR alone;
+//  - the escape sequence of a key (CSI "ESC [" and SS3 "ESC O", with
+//    parameters and modifiers, and the Linux console's "ESC [ [" F1 to F5)
+//    is one key, never stored nor echoed; all but Left are ignored;
+//  - a lone ESC, an escape sequence cut short by a byte that cannot belong
+//    to it, or one not finished when no_more_bytes() is called, is stored as
+//    typed;
+//  - control characters are stored and shown as ^X (2 columns);
+//  - a well-formed UTF-8 sequence is one character, shown as it is, taking
+//    the columns width gives;
+//  - a byte 0x80 to 0xBF that belongs to no sequence is shown as M-^X
+//    (0x80 to 0x9F, 4 columns) or M-X (3 columns), so that a terminal never
+//    reads it as a C1 control; a byte 0xC0 to 0xFF that starts no sequence
+//    is shown as it is, 1 column.
+class line_editor {
+public:
+    // text has room for max_kept bytes; width must not be null.
+    line_editor(std::uint8_t* text, std::uint8_t max_kept, character_width width) noexcept;
+
+    // One byte read from the keyboard.
+    key_answer feed(std::uint8_t byte) noexcept;
+    // No byte came within a short time while waiting() was true: what is
+    // held is typed text, not a key (a lone ESC shows as ^[).
+    key_answer no_more_bytes() noexcept;
+    // The input ended (or could not be read): the line ends with what it has.
+    key_answer end_of_input() noexcept;
+
+    // True while bytes are held for a key or a character not yet complete:
+    // the platform then waits only a short time for the next byte (a
+    // terminal sends a key's sequence in one write) and calls
+    // no_more_bytes() when none comes.
+    bool waiting() const noexcept { return held_count_ > 0; }
+    // True once the line has ended; further bytes are ignored.
+    bool finished() const noexcept { return finished_; }
+    // The number of bytes stored in text.
+    std::uint8_t count() const noexcept { return kept_; }
+
+    // The echo of every stored character, as it was shown, to draw the line
+    // again (after the program was stopped and resumed). Writes whole
+    // characters only, as many as fit in room; returns the bytes written.
+    // Room for 4 * max_kept bytes always holds the whole line.
+    std::size_t draw_line(char* out, std::size_t room) const noexcept;
+
+private:
+    enum class state : std::uint8_t { text, escape, csi, csi_intermediate, linux_function, ss3, utf8 };
+    static constexpr std::uint8_t held_room = 16;
+
+    void handle(std::uint8_t byte, key_answer& answer) noexcept;
+    void handle_held_sequence(std::uint8_t byte, key_answer& answer) noexcept;
+    void hold(std::uint8_t byte) noexcept;
+    void release_held(key_answer& answer) noexcept;
+    void store_single(std::uint8_t byte, key_answer& answer) noexcept;
+    void store(const std::uint8_t* bytes, std::uint8_t size, std::uint8_t columns,
+               key_answer& answer) noexcept;
+    void erase_last(key_answer& answer) noexcept;
+    void end_line(key_answer& answer) noexcept;
+
+    std::uint8_t* text_;
+    std::uint8_t max_kept_;
+    character_width width_;
+    std::uint8_t kept_ = 0;
+    // For the first byte of each stored character, its size in bytes (low
+    // 3 bits) and its columns (above); 0 for the bytes that follow it.
+    std::uint8_t shape_[255] = {};
+    state state_ = state::text;
+    std::uint8_t held_[held_room] = {};
+    std::uint8_t held_count_ = 0;
+    std::uint8_t utf8_size_ = 0;  // the size the held UTF-8 sequence will have
+    bool refusing_ = false;       // swallowing the rest of a refused character
+    bool finished_ = false;
+};

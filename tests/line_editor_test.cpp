@@ -1,0 +1,204 @@
+// SPDX-License-Identifier: MIT
+// The line editor's state machine with no terminal: keys in, the echo and
+// the stored line out, compared whole.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/line_editor.hpp"
+
+namespace {
+
+// Widths as a UTF-8 locale gives them for the characters the cases use:
+// CJK (U+3000 to U+9FFF, lead bytes E3 to E9) takes two columns, the
+// combining acute accent (U+0301, CC 81) none, everything else one.
+std::uint8_t test_width(const std::uint8_t* bytes, std::uint8_t size) {
+    if (size == 3 && bytes[0] >= 0xE3 && bytes[0] <= 0xE9) return 2;
+    if (size == 2 && bytes[0] == 0xCC && bytes[1] == 0x81) return 0;
+    return 1;
+}
+
+struct editor_run {
+    std::string echo;
+    std::string text;
+    key_action last = key_action::ignore;
+    bool finished = false;
+};
+
+// Each burst is what one write of the terminal brings; between bursts the
+// platform's short wait runs out whenever the machine holds bytes.
+editor_run edit(const std::vector<std::string>& bursts, std::uint8_t max_kept, bool input_ends) {
+    std::uint8_t text[255] = {};
+    line_editor editor(text, max_kept, test_width);
+    editor_run run;
+    auto take = [&run](const key_answer& answer) {
+        run.echo.append(answer.echo, answer.echo_size);
+        run.last = answer.action;
+    };
+    for (const std::string& burst : bursts) {
+        for (const char c : burst) {
+            take(editor.feed(static_cast<std::uint8_t>(c)));
+        }
+        if (editor.waiting()) {
+            take(editor.no_more_bytes());
+        }
+    }
+    if (input_ends) {
+        take(editor.end_of_input());
+    }
+    EXPECT_FALSE(editor.waiting());
+    run.text.assign(reinterpret_cast<const char*>(text), editor.count());
+    run.finished = editor.finished();
+    return run;
+}
+
+struct editor_case {
+    const char* what;
+    std::vector<std::string> bursts;
+    std::uint8_t max_kept;
+    bool input_ends;
+    std::string echo;
+    std::string text;
+    key_action last;
+};
+
+const std::string back = "\b \b";
+const std::string back2 = "\b\b  \b\b";
+const std::string back3 = "\b\b\b   \b\b\b";
+const std::string back4 = "\b\b\b\b    \b\b\b\b";
+
+const editor_case editor_cases[] = {
+    {"plain text and Enter", {"15/06/1990\r"}, 15, false, "15/06/1990\r", "15/06/1990",
+     key_action::end_of_line},
+    {"LF and Ctrl-D end the line too", {"1\n"}, 15, false, "1\r", "1", key_action::end_of_line},
+    {"Ctrl-D", {"1\x04"}, 15, false, "1\r", "1", key_action::end_of_line},
+    {"the end of input", {"12"}, 15, true, "12\r", "12", key_action::end_of_line},
+    {"bytes after the end are ignored", {"1\r2\b"}, 15, false, "1\r", "1", key_action::ignore},
+    {"Backspace and DEL", {"123\b\x7f" "4"}, 15, false, "123" + back + back + "4", "14",
+     key_action::store},
+    {"erase on an empty line", {"\b\x7f"}, 15, false, "", "", key_action::ignore},
+    {"a control character shows as ^X and is erased by two columns", {"1\x01\b"}, 15, false,
+     "1^A" + back2, "1", key_action::erase},
+    {"the 16th character is refused", {"1234567890abcdefg"}, 15, false,
+     "1234567890abcde\a\a", "1234567890abcde", key_action::bell},
+    {"a 2-byte character is stored whole and erased whole", {"a\xc3\xa0\x7f"}, 15, false,
+     "a\xc3\xa0" + back, "a", key_action::erase},
+    {"a 4-byte character is erased whole", {"a\xf0\x9f\x98\x80\x7f" "b"}, 15, false,
+     "a\xf0\x9f\x98\x80" + back + "b", "ab", key_action::store},
+    {"a CJK character is erased by two columns", {"\xe4\xb8\xad\x7f"}, 15, false,
+     "\xe4\xb8\xad" + back2, "", key_action::erase},
+    {"a combining mark is erased without moving", {"e\xcc\x81\x7f"}, 15, false, "e\xcc\x81", "e",
+     key_action::erase},
+    {"a character with no room is refused whole", {"12345678901234\xc3\xa0" "5"}, 15, false,
+     "12345678901234\a5", "123456789012345", key_action::store},
+    {"a 4-byte character needs room for 4", {"123456789012\xf0\x9f\x98\x80"}, 15, false,
+     "123456789012\a", "123456789012", key_action::ignore},
+    // Escape sequences of keys, each as the terminal sends it in one write.
+    {"Left erases", {"12", "\x1b[D"}, 15, false, "12" + back, "1", key_action::erase},
+    {"Left in application mode (SS3)", {"12", "\x1bOD"}, 15, false, "12" + back, "1",
+     key_action::erase},
+    {"Ctrl-Left and Shift-Left erase too", {"123", "\x1b[1;5D", "\x1b[1;2D"}, 15, false,
+     "123" + back + back, "1", key_action::erase},
+    {"Left on an empty line", {"\x1b[D"}, 15, false, "", "", key_action::ignore},
+    {"Left erases a wide character by two columns", {"\xe4\xb8\xad", "\x1b[D"}, 15, false,
+     "\xe4\xb8\xad" + back2, "", key_action::erase},
+    {"Left works on a full line", {"123456789012345", "\x1b[D", "x"}, 15, false,
+     "123456789012345" + back + "x", "12345678901234x", key_action::store},
+    {"arrows, Home, End, Insert, Delete, PgUp, PgDn are ignored",
+     {"1", "\x1b[A", "\x1b[B", "\x1b[C", "\x1bOA", "\x1b[H", "\x1b[F", "\x1bOH", "\x1b[1~",
+      "\x1b[4~", "\x1b[2~", "\x1b[3~", "\x1b[5~", "\x1b[6~", "2"},
+     15, false, "12", "12", key_action::store},
+    {"F1 to F12 are ignored",
+     {"\x1bOP", "\x1bOQ", "\x1bOR", "\x1bOS", "\x1b[15~", "\x1b[17~", "\x1b[18~", "\x1b[19~",
+      "\x1b[20~", "\x1b[21~", "\x1b[23~", "\x1b[24~", "x"},
+     15, false, "x", "x", key_action::store},
+    {"with modifiers, and the Linux console's F1 to F5",
+     {"\x1b[1;5A", "\x1b[3;2~", "\x1b[15;5~", "\x1bO2P", "\x1b[[A", "\x1b[[E", "\x1b[>1u", "x"},
+     15, false, "x", "x", key_action::store},
+    {"keys in one burst, Enter behind", {"12\x1b[D\x1b[C3\r"}, 15, false, "12" + back + "3\r",
+     "13", key_action::end_of_line},
+    {"a private CSI ending in D is not Left", {"12", "\x1b[?D"}, 15, false, "12", "12",
+     key_action::ignore},
+    // A lone ESC, and sequences that are no key: typed text.
+    {"a lone ESC shows as ^[", {"1", "\x1b", "2"}, 15, false, "1^[2", "1\x1b" "2",
+     key_action::store},
+    {"a lone ESC is erased by two columns", {"1", "\x1b", "\b"}, 15, false, "1^[" + back2, "1",
+     key_action::erase},
+    {"ESC typed slowly before [A", {"1", "\x1b", "[A\r"}, 15, false, "1^[[A\r", "1\x1b[A",
+     key_action::end_of_line},
+    {"ESC [ with nothing after it", {"\x1b[", "x"}, 15, false, "^[[x", "\x1b[x", key_action::store},
+    {"ESC and a letter (Alt-x)", {"\x1bx"}, 15, false, "^[x", "\x1bx", key_action::store},
+    {"ESC ESC [D: one ESC typed, then Left", {"1\x1b\x1b[D"}, 15, false, "1^[" + back2, "1",
+     key_action::erase},
+    {"a sequence cut by Enter", {"\x1b[1\r"}, 15, false, "^[[1\r", "\x1b[1",
+     key_action::end_of_line},
+    {"the end of input after a lone ESC", {"1\x1b"}, 15, true, "1^[\r", "1\x1b",
+     key_action::end_of_line},
+    {"a lone ESC with no room", {"123456789012345", "\x1b"}, 15, false, "123456789012345\a",
+     "123456789012345", key_action::bell},
+    {"a sequence too long for a key", {"\x1b[11111111111111111"}, 15, false,
+     "^[[1111111111111\a\a\a\a", "\x1b[1111111111111", key_action::bell},
+    // Bytes that belong to no UTF-8 sequence.
+    {"C1 bytes show as M-^X, 4 columns", {"\x9b\x85\x7f"}, 15, false, "M-^[M-^E" + back4, "\x9b",
+     key_action::erase},
+    {"other continuation bytes show as M-X", {"\xa0\xbf"}, 15, false, "M- M-?", "\xa0\xbf",
+     key_action::store},
+    {"and are erased by three columns", {"\xb1\b"}, 15, false, "M-1" + back3, "",
+     key_action::erase},
+    {"a sequence cut short: its bytes one by one", {"\xe2\x9b" "a"}, 15, false, "\xe2M-^[a",
+     "\xe2\x9b" "a", key_action::store},
+    {"a lead byte left alone", {"\xe4", "1"}, 15, false, "\xe4" "1", "\xe4" "1", key_action::store},
+    {"overlong and surrogate forms are no characters", {"\xc0\x9b\xed\xa0\x80"}, 15, false,
+     "\xc0M-^[\xedM- M-^@", "\xc0\x9b\xed\xa0\x80", key_action::store},
+    {"a cut sequence erased byte by byte", {"\xe2\x9b" "a\b\b\b"}, 15, false,
+     "\xe2M-^[a" + back + back4 + back, "", key_action::erase},
+    {"bytes 0xC0 to 0xFF outside a sequence show as they are", {"\xff\xf5"}, 15, false,
+     "\xff\xf5", "\xff\xf5", key_action::store},
+    {"a refused character's tail is refused with it", {"12345678901234\xe4\xb8\xad" "\b"}, 15,
+     false, "12345678901234\a" + back, "1234567890123", key_action::erase},
+    {"no room at all", {"1\r"}, 0, false, "\a\r", "", key_action::end_of_line},
+};
+
+TEST(LineEditor, KeysGiveTheEchoAndTheLine) {
+    for (const editor_case& c : editor_cases) {
+        SCOPED_TRACE(c.what);
+        const editor_run run = edit(c.bursts, c.max_kept, c.input_ends);
+        EXPECT_EQ(run.echo, c.echo);
+        EXPECT_EQ(run.text, c.text);
+        EXPECT_EQ(run.last, c.last);
+        EXPECT_EQ(run.finished, c.input_ends || c.echo.find('\r') != std::string::npos);
+    }
+}
+
+TEST(LineEditor, EachByteAnswersWhatItDid) {
+    std::uint8_t text[15] = {};
+    line_editor editor(text, 2, test_width);
+    const std::string keys = "a\x1b[D\x1b[C\xc3\xa0zb\x7f\x7f";
+    const key_action expected[] = {
+        key_action::store,   key_action::pending, key_action::pending, key_action::erase,
+        key_action::pending, key_action::pending, key_action::ignore,  key_action::pending,
+        key_action::store,   key_action::bell,    key_action::bell,    key_action::erase,
+        key_action::ignore};
+    ASSERT_EQ(keys.size(), std::size(expected));
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(editor.feed(static_cast<std::uint8_t>(keys[i])).action, expected[i]);
+    }
+    EXPECT_EQ(editor.count(), 0);
+}
+
+TEST(LineEditor, DrawsTheLineAgainAsShown) {
+    std::uint8_t text[15] = {};
+    line_editor editor(text, 15, test_width);
+    for (const char c : std::string("1\x01\x9b\xe4\xb8\xad" "2\x1b[D" "3")) {
+        (void)editor.feed(static_cast<std::uint8_t>(c));
+    }
+    char drawn[60];
+    const std::size_t size = editor.draw_line(drawn, sizeof drawn);
+    EXPECT_EQ(std::string(drawn, size), "1^AM-^[\xe4\xb8\xad" "3");
+    // Only whole characters when the room runs short.
+    EXPECT_EQ(std::string(drawn, editor.draw_line(drawn, 6)), "1^A");
+}
+
+}  // namespace
