@@ -25,6 +25,11 @@ SECTIONS
         __bss_end = .;
     }
     __bss_size = __bss_end - __bss_start;
+    /* The lowest SP the start-up code runs the program with: the stack
+       needs far less than these 4 KiB (the compiled code, what INT 21h and
+       the interrupt handlers push on the caller's stack), and with SP at
+       the top of a full segment, 0xFFFE, they are there. */
+    __stack_floor = __bss_end + 0x0FFE;
     /DISCARD/ : {
         *(.eh_frame*)
         *(.comment)
@@ -34,4 +39,4 @@ SECTIONS
 
 ASSERT(__file_end - 0x100 <= 1536, "COMPLEAN.COM is larger than 1536 bytes")
 ASSERT(dos_main == __start_end, "dos_main does not follow the start-up code")
-ASSERT(__bss_end <= 0xF000, "the records leave no room for the stack")
+ASSERT(__stack_floor <= 0xFFFE, "the records leave no room for the stack")

@@ -7,6 +7,21 @@
 
 namespace {
 
+// The one INT 21h of the services that come back, and after it ESP made SP
+// zero-extended again. The compiled code addresses its locals through
+// 32-bit (%esp), while DOS, a resident program or an interrupt handler
+// chained into INT 21h may hand back a non-zero upper half: a 386 in real
+// mode faults on an offset past 64 KiB. So every call re-establishes it,
+// as real-mode boot code does after each BIOS call. One copy, reached by a
+// 16-bit near call (3 bytes a site), costs less than the 4 bytes of the
+// movzwl at each of the sixteen sites.
+asm(".pushsection .text.int21, \"ax\"\n"
+    "int21:\n\t"
+    "int $0x21\n\t"
+    "movzwl %sp, %esp\n\t"
+    "retw\n"
+    ".popsection");
+
 // The one way into DOS for the functions that take a near pointer in DX:
 // function in AH, DX the pointer; AX and DX are taken as changed (09h gives
 // back AL), every other register as kept. AH and DX are loaded inside the
@@ -16,15 +31,15 @@ namespace {
 // the pointer never sits in it when AH is loaded. The memory clobber is
 // there because DOS reads the texts and fills the line buffer. "asm inline"
 // tells the compiler that these three instructions are small: each call
-// site then holds them (7 bytes) in place of a call to a function that
-// holds them (12 bytes a call).
+// site then holds them (8 bytes) in place of a call to a function that
+// holds them.
 template <std::uint8_t function>
 inline void call_dos(const void* dx_in) {
     std::uint16_t ax;
     std::uint16_t dx;
     asm inline volatile("movb %[function], %%ah\n\t"
                         "movw %w[dx_in], %%dx\n\t"
-                        "int $0x21"
+                        "callw int21"
                         : "=&a"(ax), "=d"(dx)
                         : [function] "i"(function), [dx_in] "ri"(dx_in)
                         : "memory", "cc");
@@ -47,13 +62,13 @@ void buffered_keyboard_input(line_buffer_record& buffer) {
 }
 
 // Function 2Ah: CX the year, DH the month, DL the day (AL, the day of the
-// week, is not used).
+// week, is not used). Through the same INT 21h as the others.
 system_date get_system_date() {
     std::uint16_t ax;
     std::uint16_t cx;
     std::uint16_t dx;
     asm inline volatile("movb $0x2A, %%ah\n\t"
-                        "int $0x21"
+                        "callw int21"
                         : "=a"(ax), "=c"(cx), "=d"(dx)
                         :
                         : "cc");
@@ -63,6 +78,7 @@ system_date get_system_date() {
 
 // Function 4Ch: ends the process with AL as its return code. AH is written
 // here, so AX is an in/out operand, not an input the asm may not change.
+// It never comes back, so nothing follows the INT 21h.
 void terminate_with_return_code(std::uint8_t code) {
     std::uint16_t ax = code;
     asm volatile("movb $0x4C, %%ah\n\t"
