@@ -14,6 +14,9 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # What the build and the tests need on a Debian machine.
 BUILD_PACKAGES = cmake g++ make
 TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev faketime dosbox lintian
+# compleanno.exe, built by the cross compiler and tested under Wine.
+WINDOWS_PACKAGES = g++-mingw-w64-x86-64
+TEST_PACKAGES += $(WINDOWS_PACKAGES) wine64
 # libFuzzer and its sanitizers come with clang's runtime libraries;
 # clang-tidy is for make lint, which CI runs right after the tests.
 TEST_PACKAGES += clang-14 libclang-rt-14-dev clang-tidy-14
@@ -22,7 +25,7 @@ TEST_PACKAGES += locales libc-l10n
 BENCH_PACKAGES = $(BUILD_PACKAGES) binutils valgrind time
 
 .PHONY: all build run test test-native test-sanitize deps clean bench dos
-.PHONY: fuzz fuzz-build test-fuzz lint
+.PHONY: fuzz fuzz-build test-fuzz lint windows windows-zip
 
 all: build
 
@@ -36,6 +39,14 @@ build: $(BUILD_DIR)/CMakeCache.txt
 # COMPLEAN.COM, the MS-DOS program, alone.
 dos: $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) --target dos
+
+# compleanno.exe, the Windows program, alone; and packed with the README and
+# the licence as build/compleanno-VERSION-win64.zip. The configure step runs
+# again so that it finds a cross compiler installed just now.
+windows windows-zip:
+	@./scripts/ensure-packages $(WINDOWS_PACKAGES)
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(BUILD_DIR) --target $@
 
 # The program's status is an answer (the days left), not a failure: it is
 # shown in a line of its own and make goes on as after a success. Ctrl-C
@@ -64,14 +75,17 @@ test-sanitize: $(SANITIZE_DIR)/CMakeCache.txt
 	ASAN_OPTIONS=verify_asan_link_order=0 ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
 # Start-up cost and footprint beside a minimal C program; reports figures,
-# never fails on one. The DOS program is built for its size when the build
-# has a target for it.
+# never fails on one. The DOS and Windows programs are built for their size
+# when the build has a target for them.
 bench:
 	@./scripts/ensure-packages $(BENCH_PACKAGES)
 	@$(MAKE) --no-print-directory $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target compleanno minimal_c
 	@if cmake --build $(BUILD_DIR) --target help | grep -E '(^|[ .])dos(:|$$)' >/dev/null; then \
 		cmake --build $(BUILD_DIR) -j $(JOBS) --target dos || echo "bench: the DOS program did not build"; \
+	fi
+	@if cmake --build $(BUILD_DIR) --target help | grep -Eq '(^|[ .])windows(:|$$)'; then \
+		cmake --build $(BUILD_DIR) -j $(JOBS) --target windows || echo "bench: the Windows program did not build"; \
 	fi
 	@./bench/run $(BUILD_DIR)
 

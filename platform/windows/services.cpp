@@ -1,0 +1,304 @@
+// SPDX-License-Identifier: MIT
+// The four services on Windows, straight onto KERNEL32: the standard
+// handles, ReadFile/ReadConsole, WriteFile, GetLocalTime and ExitProcess.
+// As on Linux, output is gathered in one buffer and written before input is
+// read and before the process ends.
+
+#include "platform/services.hpp"
+
+#include "platform/windows/console_line.hpp"
+
+#include <windows.h>
+
+namespace {
+
+// More than a whole run ever prints; a fuller buffer is written out early.
+char output[512];
+DWORD output_used = 0;
+
+// The status a run ends with when its input cannot be read or its own
+// output cannot be written.
+constexpr UINT io_failure_status = 74;
+
+// The cause as the Linux program gives it in the C locale (the C library's
+// text for the errno that the same failure has there), so that both print
+// the same line: a full disk, a reader gone away, a handle not open for
+// writing, a read the input refuses.
+const char* reason_of(DWORD error) {
+    switch (error) {
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return "No space left on device";
+        case ERROR_BROKEN_PIPE:
+        case ERROR_NO_DATA:
+        case ERROR_PIPE_NOT_CONNECTED:
+            return "Broken pipe";
+        case ERROR_INVALID_HANDLE:
+        case ERROR_ACCESS_DENIED:
+            return "Bad file descriptor";
+        case ERROR_INVALID_PARAMETER:
+            return "Invalid argument";
+        default:
+            return "Input/output error";
+    }
+}
+
+DWORD length_of(const char* text) {
+    DWORD n = 0;
+    while (text[n] != '\0') {
+        ++n;
+    }
+    return n;
+}
+
+void write_error_text(HANDLE error_handle, const char* text) {
+    DWORD written = 0;
+    (void)WriteFile(error_handle, text, length_of(text), &written, nullptr);
+}
+
+// One line on standard error naming the cause, then the end of the run.
+[[noreturn]] void fail_with(const char* head, DWORD error) {
+    // Best effort: there is nobody else to tell if standard error fails too.
+    const HANDLE error_handle = GetStdHandle(STD_ERROR_HANDLE);
+    write_error_text(error_handle, head);
+    write_error_text(error_handle, reason_of(error));
+    write_error_text(error_handle, "\n");
+    ExitProcess(io_failure_status);
+}
+
+[[noreturn]] void fail_on_output(DWORD error) {
+    fail_with("compleanno: impossibile scrivere sullo standard output: ", error);
+}
+
+// What was echoed of the line so far is not written: the run ends here.
+[[noreturn]] void fail_on_input(DWORD error) {
+    fail_with("compleanno: impossibile leggere lo standard input: ", error);
+}
+
+// A failed read that counts as the end of input: a pipe whose writer has
+// gone, no standard input or one not open for reading, and a handle that
+// is no file to read (under Wine, a closed standard input shows as one).
+bool is_end_of_input(DWORD error) {
+    switch (error) {
+        case ERROR_BROKEN_PIPE:
+        case ERROR_HANDLE_EOF:
+        case ERROR_INVALID_HANDLE:
+        case ERROR_ACCESS_DENIED:
+        case ERROR_INVALID_FUNCTION:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+// Writes all of bytes to standard output, going on after a partial write.
+// False, with the error in error, when standard output refuses them (a
+// write that takes nothing counts as an input/output error).
+bool write_all(const char* bytes, DWORD size, DWORD& error) {
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    while (size > 0) {
+        DWORD written = 0;
+        if (WriteFile(out, bytes, size, &written, nullptr) == 0) {
+            error = GetLastError();
+            return false;
+        }
+        if (written == 0) {
+            error = ERROR_IO_DEVICE;
+            return false;
+        }
+        bytes += written;
+        size -= written;
+    }
+    return true;
+}
+
+namespace {
+
+void flush_output() {
+    DWORD error = 0;
+    if (!write_all(output, output_used, error)) {
+        fail_on_output(error);
+    }
+    output_used = 0;
+}
+
+void put_byte(char c) {
+    if (output_used == sizeof output) {
+        flush_output();
+    }
+    output[output_used++] = c;
+}
+
+// Static, not on the stack: a frame over a page would need the C runtime's
+// stack probe.
+std::uint8_t chunk[4096];
+
+// The bytes of redirected input, one at a time. A pipe is read byte by
+// byte, so that nothing past the line is taken from it; a file is read in
+// chunks, and what was read past the line is given back with
+// SetFilePointer, so that a next reader starts on the next line.
+class input_bytes {
+public:
+    explicit input_bytes(HANDLE in)
+        : in_(in), seekable_(GetFileType(in) == FILE_TYPE_DISK) {}
+
+    // False at the end of input.
+    bool next(std::uint8_t& byte) {
+        if (used_ == filled_ && !refill()) {
+            return false;
+        }
+        byte = chunk[used_++];
+        return true;
+    }
+
+    // True, and the byte taken, when the next byte is there at once and is
+    // byte; a pipe that holds nothing yet is not waited for.
+    bool take_if(std::uint8_t byte) {
+        if (used_ == filled_) {
+            if (!seekable_) {
+                DWORD available = 0;
+                if (PeekNamedPipe(in_, nullptr, 0, nullptr, &available, nullptr) == 0 ||
+                    available == 0) {
+                    return false;
+                }
+            }
+            if (!refill()) {
+                return false;
+            }
+        }
+        if (chunk[used_] != byte) {
+            return false;
+        }
+        ++used_;
+        return true;
+    }
+
+    void give_back_rest() {
+        const DWORD unread = filled_ - used_;
+        if (seekable_ && unread > 0) {
+            (void)SetFilePointer(in_, -static_cast<LONG>(unread), nullptr, FILE_CURRENT);
+        }
+        used_ = filled_;
+    }
+
+private:
+    bool refill() {
+        DWORD n = 0;
+        used_ = 0;
+        filled_ = 0;
+        if (ReadFile(in_, chunk, seekable_ ? sizeof chunk : 1, &n, nullptr) == 0) {
+            const DWORD error = GetLastError();
+            if (!is_end_of_input(error)) {
+                fail_on_input(error);
+            }
+            return false;
+        }
+        if (n == 0) {
+            return false;
+        }
+        filled_ = n;
+        return true;
+    }
+
+    HANDLE in_;
+    bool seekable_;
+    DWORD used_ = 0;
+    DWORD filled_ = 0;
+};
+
+constexpr std::uint8_t key_backspace = 8;
+constexpr std::uint8_t key_line_feed = 10;
+constexpr std::uint8_t key_carriage_return = 13;
+
+// One line of redirected input as DOS takes it: up to LF, CR (with the LF
+// that follows it, as one line end) or the end of input. At most max_kept
+// characters are kept and echoed; the rest of a longer line is dropped. A
+// backspace takes the last kept character back, echoed as BS, blank, BS,
+// and on an empty line does nothing. Every other byte is a character.
+// echo is false for a console left in its own line input, which has
+// echoed the line itself.
+std::uint8_t read_redirected_line(HANDLE in, std::uint8_t* text, std::uint8_t max_kept,
+                                  bool echo) {
+    input_bytes bytes(in);
+    std::uint8_t kept = 0;
+    std::uint8_t byte = 0;
+    while (bytes.next(byte)) {
+        if (byte == key_line_feed) {
+            break;
+        }
+        if (byte == key_carriage_return) {
+            (void)bytes.take_if(key_line_feed);
+            break;
+        }
+        if (byte == key_backspace) {
+            if (kept > 0) {
+                --kept;
+                if (echo) {
+                    put_byte('\b');
+                    put_byte(' ');
+                    put_byte('\b');
+                }
+            }
+            continue;
+        }
+        if (kept < max_kept) {
+            text[kept++] = byte;
+            if (echo) {
+                put_byte(static_cast<char>(byte));
+            }
+        }
+    }
+    bytes.give_back_rest();
+    if (echo) {
+        put_byte('\r');
+    }
+    return kept;
+}
+
+}  // namespace
+
+void display_string(const char* text) {
+    for (; *text != '$'; ++text) {
+        put_byte(*text);
+    }
+}
+
+void buffered_keyboard_input(line_buffer_record& buffer) {
+    flush_output();
+    std::uint8_t room = buffer.capacity;
+    if (room > sizeof buffer.text) {
+        room = sizeof buffer.text;
+    }
+    const std::uint8_t max_kept = room > 0 ? static_cast<std::uint8_t>(room - 1) : 0;
+    const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    std::uint8_t count = 0;
+    DWORD error = 0;
+    switch (read_console_line(in, buffer.text, max_kept, count, error)) {
+        case console_read::done:
+            break;
+        case console_read::echo_failed:
+            fail_on_output(error);
+        case console_read::not_a_console:
+            count = read_redirected_line(in, buffer.text, max_kept, true);
+            break;
+        case console_read::unavailable:
+            count = read_redirected_line(in, buffer.text, max_kept, false);
+            break;
+    }
+    buffer.count = count;
+    buffer.text[count] = '\r';
+}
+
+system_date get_system_date() {
+    SYSTEMTIME local{};
+    GetLocalTime(&local);
+    return system_date{local.wYear, static_cast<std::uint8_t>(local.wMonth),
+                       static_cast<std::uint8_t>(local.wDay)};
+}
+
+void terminate_with_return_code(std::uint8_t code) {
+    flush_output();
+    ExitProcess(code);
+}

@@ -1,0 +1,606 @@
+// SPDX-License-Identifier: MIT
+// compleanno.exe against the native program. Under Wine, for every line
+// and date of the DOSBox test's table and for inputs that only redirected
+// input gives (line ends, backspaces, long lines, NUL, bytes above 127, no
+// input at all), the same bytes on standard output and standard error and
+// the same exit status; so too when standard output cannot be written, and
+// on Wine's console, typed at key by key. Without Wine: the .exe is a
+// console program for x86-64 that imports KERNEL32 alone, and the zip holds
+// what a Windows user needs.
+//
+// One Wine prefix in the build tree and one wineserver for the whole run:
+// a Wine start on a prefix of its own costs seconds, a run on a warm
+// server a few hundredths of one.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/dos_cases.hpp"
+#include "tests/process.hpp"
+
+namespace {
+
+constexpr int skip_status = 77;  // what CTest is told is a skip
+constexpr int patience_seconds = 60;
+
+bool wine_wanted = false;
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    ASSERT_TRUE(out.good()) << path;
+}
+
+bool is_executable(const char* path) {
+    return path[0] != '\0' && access(path, X_OK) == 0;
+}
+
+// Runs a command with all three standard streams on /dev/null: Wine's
+// daemons, started by the first run on a prefix, keep the descriptors of
+// that run open for as long as they live.
+int run_detached(const std::vector<std::string>& command) {
+    std::vector<std::string> argv = {"sh", "-c", "exec \"$@\" </dev/null >/dev/null 2>&1", "sh"};
+    argv.insert(argv.end(), command.begin(), command.end());
+    process_options options;
+    options.timeout_seconds = 5 * patience_seconds;
+    return run_process(argv, options).exit_code;
+}
+
+class wine_session : public testing::Environment {
+public:
+    void SetUp() override {
+        const std::filesystem::path prefix = WINE_PREFIX;
+        std::filesystem::create_directories(prefix);
+        setenv("WINEPREFIX", WINE_PREFIX, 1);
+        setenv("WINEDEBUG", "-all", 1);
+        // Neither Mono nor Gecko: a console program needs them not, and
+        // their installers would ask on a first run.
+        setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
+        // A server left behind by a run that was killed would refuse a
+        // second one.
+        run_detached({WINESERVER, "-k"});
+        ASSERT_EQ(run_detached({WINESERVER, "-p"}), 0) << "wineserver -p";
+        started_ = true;
+        // The first run makes the prefix. Then no start is to update it:
+        // Debian's wine64 alone has no 32-bit side, and an update that
+        // cannot be finished would be tried again at every start.
+        run_detached({WINE64, COMPLEANNO_EXE});
+        write_file(prefix / ".update-timestamp", "disable\n");
+        ASSERT_TRUE(std::filesystem::exists(prefix / "drive_c" / "windows")) << "no Wine prefix made";
+        run_detached({WINE64, COMPLEANNO_EXE});  // warm-up
+    }
+
+    void TearDown() override {
+        if (started_) {
+            run_detached({WINESERVER, "-k"});
+        }
+    }
+
+private:
+    bool started_ = false;
+};
+
+std::vector<std::string> windows_command(const std::string& date) {
+    return {"sh", FAKED_CLOCK, date, WINE64, COMPLEANNO_EXE};
+}
+
+process_result run_with_deadline(const std::vector<std::string>& argv, process_options options) {
+    options.timeout_seconds = patience_seconds;
+    return run_process(argv, options);
+}
+
+void expect_same_run(const process_result& windows, const process_result& native) {
+    ASSERT_FALSE(windows.timed_out) << "compleanno.exe did not end within " << patience_seconds
+                                    << " s";
+    EXPECT_EQ(windows.out, native.out);
+    EXPECT_EQ(windows.err, native.err);
+    EXPECT_EQ(windows.exit_code, native.exit_code);
+    EXPECT_EQ(windows.signal, 0);
+}
+
+TEST(WindowsUnderWine, DosTableFromAPipe) {
+    for (const dos_case& c : dos_cases) {
+        SCOPED_TRACE(std::string(c.today) + " \"" + c.line + "\"");
+        process_options options;
+        options.input = c.line + "\r";
+        expect_same_run(run_with_deadline(windows_command(c.today), options),
+                        run_with_deadline(faked_clock_command(c.today), options));
+    }
+}
+
+// Whole inputs, line ends included.
+const std::string redirected_inputs[] = {
+    // Line ends: CR, LF, CR LF as one, none; nothing at all.
+    "15/06/1990\r\n",
+    "15/06/1990\n",
+    "15/06/1990",
+    "15/06/1990\r\r\n",
+    "15/06/1990\n\r",
+    "\r\n",
+    "\n",
+    "",
+    // Backspaces: in the middle, on an empty line, after the 15th character
+    // kept, and more of them than characters.
+    "12\b3/4/1990\r\n",
+    "\b\b15/06/1990\r\n",
+    "15/06/19900\b\r\n",
+    "1/1/1990 xxxxxxxyz\b\b\b\b\b\b\b\r\n",
+    "15\b\b\b\b/06/1990\r\n",
+    "15/06/1990\b\b\b\b2000\r\n",
+    // Longer than 15 characters: the rest of the line is dropped.
+    "01/01/1990     x\r\n",
+    "15/06/1990 15/06/1990 15/06/1990\r\n",
+    "15/06/1990.....................................................\n",
+    // NUL and bytes above 127 are characters like any other.
+    std::string("15/06\0/1990\r\n", 13),
+    std::string("\0", 1),
+    "15/06/1990\xe9\r\n",
+    "\xff\xfe\r\n",
+    "\x80/1/1990\n",
+    // Control characters: tab, escape, Ctrl-Z.
+    "15/06/1990\x1b\r\n",
+    "\x1a\r\n",
+    // More than one line: only the first counts.
+    "15/06/1990\r\n16/07/1991\r\n",
+    "\r\n15/06/1990\r\n",
+};
+
+TEST(WindowsUnderWine, RedirectedInputFromAPipe) {
+    for (const std::string& input : redirected_inputs) {
+        SCOPED_TRACE(testing::PrintToString(input));
+        process_options options;
+        options.input = input;
+        expect_same_run(run_with_deadline(windows_command("2024-03-01"), options),
+                        run_with_deadline(faked_clock_command("2024-03-01"), options));
+    }
+}
+
+// From a file, with cat after the program on the same open file: what cat
+// prints shows where the program left off, one line in.
+TEST(WindowsUnderWine, RedirectedInputFromAFileTakesOneLine) {
+    const std::filesystem::path input_file =
+        std::filesystem::path(WINE_PREFIX).parent_path() / "input.txt";
+    const std::string then_cat =
+        "exec <\"$1\"; shift; sh \"$@\"; status=$?; cat; exit $status";
+    for (const std::string& input : redirected_inputs) {
+        SCOPED_TRACE(testing::PrintToString(input));
+        write_file(input_file, input);
+        const std::vector<std::string> head = {"sh", "-c", then_cat, "sh", input_file.string(),
+                                               FAKED_CLOCK, "--forget", "2024-03-01"};
+        std::vector<std::string> windows = head;
+        windows.insert(windows.end(), {WINE64, COMPLEANNO_EXE});
+        std::vector<std::string> native = head;
+        native.emplace_back(COMPLEANNO_BINARY);
+        expect_same_run(run_with_deadline(windows, {}), run_with_deadline(native, {}));
+    }
+}
+
+// Standard output that cannot be written: one line on standard error and
+// status 74, word for word as on Linux. The Linux program ends by SIGPIPE
+// when a reader goes away with SIGPIPE at its default; Windows has no such
+// signal, and the write fails as it does on Linux with SIGPIPE ignored.
+struct write_fault {
+    const char* name;
+    const char* redirection;  // done by a shell before the program starts
+    bool reader_gone;
+};
+
+const write_fault write_faults[] = {
+    {"a full device", ">/dev/full", false},
+    {"a closed standard output", ">&-", false},
+    {"a standard output open for reading only", "1</dev/null", false},
+    {"a reader gone away", "", true},
+};
+
+// The program with a redirection done right before it starts. No faked
+// clock: the prompt, before any date is read, is what fails to be written,
+// and libfaketime would take a closed descriptor 1 for its own files.
+std::vector<std::string> redirected(const char* redirection, std::vector<std::string> program) {
+    std::vector<std::string> command = {"sh", "-c",
+                                        std::string("exec ") + redirection + "; exec \"$@\"",
+                                        "sh"};
+    command.insert(command.end(), program.begin(), program.end());
+    return command;
+}
+
+TEST(WindowsUnderWine, WriteFaultsAreReportedAsOnLinux) {
+    for (const write_fault& fault : write_faults) {
+        SCOPED_TRACE(fault.name);
+        process_options options;
+        options.input = "15/06/1990\r\n";
+        options.close_stdout_early = fault.reader_gone;
+        options.sigpipe_ignored = fault.reader_gone;
+        const process_result native =
+            run_with_deadline(redirected(fault.redirection, {COMPLEANNO_BINARY}), options);
+        ASSERT_EQ(native.exit_code, 74);
+        expect_same_run(
+            run_with_deadline(redirected(fault.redirection, {WINE64, COMPLEANNO_EXE}), options),
+            native);
+    }
+}
+
+TEST(WindowsUnderWine, ClosedStandardInputIsAnEmptyLine) {
+    process_options options;
+    options.close_stdin = true;
+    expect_same_run(run_with_deadline(windows_command("2024-03-01"), options),
+                    run_with_deadline(faked_clock_command("2024-03-01"), options));
+}
+
+// Standard input not open for reading: an empty line, as no standard
+// input at all. (No read that fails otherwise is made here: Wine shows a
+// closed standard input as a directory, and Windows cannot redirect one.)
+TEST(WindowsUnderWine, StandardInputNotOpenForReadingIsAnEmptyLine) {
+    const int write_only = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(write_only, 0);
+    process_options options;
+    options.stdin_fd = write_only;
+    const process_result native = run_with_deadline({COMPLEANNO_BINARY}, options);
+    expect_same_run(run_with_deadline({WINE64, COMPLEANNO_EXE}, options), native);
+    close(write_only);
+}
+
+// Non-blocking standard input (a pipe, a socket) whose line comes only
+// after the program has found nothing to read, and a full non-blocking
+// standard output read only later: the program waits.
+TEST(WindowsUnderWine, NonBlockingInputAndOutputAreWaitedFor) {
+    const std::string head = "\r\nDammi la tua data di nascita (gg/mm/aaaa): ";
+    for (const int variant : {0, 1, 2}) {
+        SCOPED_TRACE(variant == 0 ? "pipe" : variant == 1 ? "socket" : "full output");
+        process_options options;
+        if (variant < 2) {
+            options.stdin_nonblocking = true;
+            options.stdin_socket = variant == 1;
+            options.later_input = "15/06/1990\r\n";
+            options.later_after = head;
+            options.later_delay_ms = 200;
+        } else {
+            options.input = "15/06/1990\r\n";
+            options.stdout_full = true;
+            options.stdout_full_ms = 300;
+        }
+        expect_same_run(run_with_deadline(windows_command("2024-03-01"), options),
+                        run_with_deadline(faked_clock_command("2024-03-01"), options));
+    }
+}
+
+// --- on a console -----------------------------------------------------------
+
+// A run with a pseudo-terminal as standard input (and as its controlling
+// terminal), the keys typed one at a time once the prompt is out, and
+// standard output a pipe, or the pseudo-terminal too.
+struct console_run {
+    std::string out;  // what came through the pipe, or the terminal
+    int exit_code = -1;
+    bool timed_out = false;
+};
+
+constexpr auto pause_between_keys = std::chrono::milliseconds(60);
+
+console_run run_on_console(const std::vector<std::string>& argv,
+                           const std::vector<std::string>& keys, bool output_on_terminal) {
+    console_run run;
+    int master = -1, slave = -1;
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 80;
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+        ADD_FAILURE() << "openpty";
+        return run;
+    }
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipe";
+        return run;
+    }
+    std::vector<std::string> args = argv;
+    std::vector<char*> argp;
+    argp.reserve(args.size() + 1);
+    for (std::string& a : args) argp.push_back(a.data());
+    argp.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        ioctl(slave, TIOCSCTTY, 0);
+        dup2(slave, 0);
+        dup2(output_on_terminal ? slave : out[1], 1);
+        dup2(output_on_terminal ? slave : out[1], 2);
+        close(master);
+        close(slave);
+        execvp(argp[0], argp.data());
+        _exit(127);
+    }
+    close(slave);
+    close(out[1]);
+    const int reader = output_on_terminal ? master : out[0];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(patience_seconds);
+    // Drains what is there, waiting up to wait_ms; false once the output
+    // has ended.
+    const auto drain = [&](int wait_ms) {
+        pollfd readable{reader, POLLIN, 0};
+        if (poll(&readable, 1, wait_ms) <= 0) return true;
+        char chunk[4096];
+        const ssize_t n = read(reader, chunk, sizeof chunk);
+        if (n <= 0) return false;
+        run.out.append(chunk, static_cast<std::size_t>(n));
+        return true;
+    };
+    bool open = true;
+    while (open && run.out.find("(gg/mm/aaaa):") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        open = drain(100);
+    }
+    // Once the prompt is out, the program is about to read.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (const std::string& key : keys) {
+        (void)!write(master, key.data(), key.size());
+        const auto until = std::chrono::steady_clock::now() + pause_between_keys;
+        while (open && std::chrono::steady_clock::now() < until) open = drain(10);
+    }
+    while (open && std::chrono::steady_clock::now() < deadline) open = drain(100);
+    int status = 0;
+    if (open) {
+        kill(pid, SIGKILL);
+        run.timed_out = true;
+    }
+    waitpid(pid, &status, 0);
+    forget_faked_clock(pid);
+    close(master);
+    if (!output_on_terminal) close(out[0]);
+    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+struct console_case {
+    const char* name;
+    std::vector<std::string> keys;
+};
+
+const std::string left = "\x1b[D";
+const std::string up = "\x1b[A";
+
+const console_case console_cases[] = {
+    {"a date and Enter", {"1", "5", "/", "0", "6", "/", "1", "9", "9", "0", "\r"}},
+    {"Backspace and DEL", {"1", "2", "\x7f", "5", "/", "0", "6", "x", "\b", "/", "1", "9", "9", "0", "\r"}},
+    {"the Left arrow erases", {"1", "5", "/", "0", "6", "/", "1", "9", "9", "0", "0", left, "\r"}},
+    {"erasing an empty line", {"\b", "\x7f", left, "1", "/", "3", "/", "1", "9", "9", "0", "\r"}},
+    {"the other keys are ignored", {"1", "5", up, "/", "0", "6", "\x1b[C", "/", "1", "9", "9", "0", "\x1bOP", "\r"}},
+    {"the sixteenth character rings the bell",
+     {"0", "1", "/", "0", "1", "/", "1", "9", "9", "0", " ", " ", " ", " ", " ", "x", "y", "\r"}},
+    {"a full line, then erase and type", {"0", "1", "/", "0", "1", "/", "1", "9", "9", "0", " ", " ", " ", " ", "z", "q", "\b", "\b", "5", "\r"}},
+    {"a control character is kept", {"1", "\x01", "\r"}},
+    {"Ctrl-D ends the line", {"1", "/", "1", "/", "1", "9", "9", "0", "\x04"}},
+    {"Ctrl-D on an empty line", {"\x04"}},
+    // An empty key is a pause: no key's sequence follows the Esc.
+    {"a lone Esc is kept", {"1", "\x1b", "", "", "", "", "\r"}},
+};
+
+// The same bytes as the native program on its terminal, with standard
+// output a pipe: the echo, byte for byte, BEL included, and the status.
+TEST(WindowsUnderWine, ConsoleLineEditorAsOnLinux) {
+    for (const console_case& c : console_cases) {
+        SCOPED_TRACE(c.name);
+        const console_run native =
+            run_on_console(faked_clock_command("2024-03-01"), c.keys, false);
+        const console_run windows = run_on_console(windows_command("2024-03-01"), c.keys, false);
+        ASSERT_FALSE(native.timed_out);
+        ASSERT_FALSE(windows.timed_out) << windows.out;
+        EXPECT_EQ(windows.out, native.out);
+        EXPECT_EQ(windows.exit_code, native.exit_code);
+    }
+}
+
+// The rows a terminal shows for output: CR, LF and BS move the cursor,
+// and of the escape sequences that Wine's console writes to a terminal,
+// erase to the end of the row (K) and moves right (C), left (D), to a
+// column (G) or to a place (H); every other sequence (the cursor hidden
+// and shown again around each write) changes nothing on the screen.
+std::vector<std::string> rendered(const std::string& output) {
+    std::vector<std::string> rows(1);
+    std::size_t row = 0, column = 0;
+    for (std::size_t i = 0; i < output.size(); ++i) {
+        const char c = output[i];
+        if (c == '\x1b' && i + 1 < output.size() && output[i + 1] == '[') {
+            std::size_t end = i + 2;
+            while (end < output.size() && !(output[end] >= '@' && output[end] <= '~')) ++end;
+            if (end == output.size()) break;
+            const std::string parameters = output.substr(i + 2, end - i - 2);
+            const int n = parameters.empty() || parameters[0] == '?' ? 1 : std::atoi(parameters.c_str());
+            const int count = n > 0 ? n : 1;
+            switch (output[end]) {
+                case 'K': if (rows[row].size() > column) rows[row].resize(column); break;
+                case 'C': column += static_cast<std::size_t>(count); break;
+                case 'D': column -= std::min(column, static_cast<std::size_t>(count)); break;
+                case 'G': column = static_cast<std::size_t>(count - 1); break;
+                case 'H': {
+                    const std::size_t semicolon = parameters.find(';');
+                    row = static_cast<std::size_t>(std::max(1, std::atoi(parameters.c_str())) - 1);
+                    column = semicolon == std::string::npos
+                                 ? 0
+                                 : static_cast<std::size_t>(
+                                       std::max(1, std::atoi(parameters.c_str() + semicolon + 1)) - 1);
+                    if (rows.size() <= row) rows.resize(row + 1);
+                    break;
+                }
+                default: break;
+            }
+            i = end;
+        } else if (c == '\r') {
+            column = 0;
+        } else if (c == '\n') {
+            if (++row == rows.size()) rows.emplace_back();
+        } else if (c == '\b') {
+            if (column > 0) --column;
+        } else if (static_cast<unsigned char>(c) >= 32) {
+            if (rows[row].size() <= column) rows[row].resize(column + 1, ' ');
+            rows[row][column++] = c;
+        }
+    }
+    for (std::string& r : rows) r.erase(r.find_last_not_of(' ') + 1);
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    return rows;
+}
+
+TEST(ScreenRenderer, ShowsWhatATerminalShows) {
+    EXPECT_EQ(rendered("\x1b[?25lab\x1b[K\x1b[1Cc\x1b[?25h\r\r\nxyz\b\x1b[K\r\n\r\n1\x1b[2;2H2"),
+              (std::vector<std::string>{"ab c", "x2", "", "1"}));
+}
+
+// What the probe reports once the program has ended: its status and the
+// console's input mode, against the mode before it started.
+struct console_report {
+    std::string mode_before, status, mode_after;
+};
+
+console_report report_of(const std::string& output) {
+    console_report report;
+    const auto value = [&](const std::string& mark) {
+        const std::size_t at = output.find(mark);
+        if (at == std::string::npos) return std::string("(none)");
+        const std::size_t start = at + mark.size();
+        return output.substr(start, output.find_first_not_of("0123456789abcdef", start) - start);
+    };
+    report.mode_before = value("probe:before:mode=");
+    report.status = value("probe:after:status=");
+    report.mode_after = value(",mode=");
+    return report;
+}
+
+// On Wine's console, with the console on a terminal: the screen shows
+// what the native program's terminal shows, and the console's input mode
+// is as it was after every way out of the read: Enter, the end of the
+// line by Ctrl-D, and Ctrl-C, which ends the program as interrupted.
+TEST(WindowsUnderWine, ConsoleShowsTheLineAndGetsItsModeBack) {
+    struct ending {
+        const char* name;
+        std::vector<std::string> keys;
+        const char* status;  // as the probe reports it, in hexadecimal
+    };
+    // Lines whose answer needs no date: the program the probe starts runs
+    // out of reach of the faked clock's clean-up.
+    const ending endings[] = {
+        {"Enter", {"1", "5", "/", "1", "3", "\b", "4", "/", "1", "9", "9", "0", "\r"}, "ff"},
+        {"Ctrl-D", {"1", ".", "\x04"}, "2e"},
+        {"Ctrl-C", {"1", "5", "\x03"}, "c000013a"},
+    };
+    for (const ending& e : endings) {
+        SCOPED_TRACE(e.name);
+        const console_run windows =
+            run_on_console({WINE64, CONSOLE_PROBE, COMPLEANNO_EXE}, e.keys, true);
+        ASSERT_FALSE(windows.timed_out) << windows.out;
+        const console_report report = report_of(windows.out);
+        EXPECT_EQ(report.status, e.status) << windows.out;
+        EXPECT_NE(report.mode_before, "(none)") << windows.out;
+        EXPECT_EQ(report.mode_after, report.mode_before) << windows.out;
+        if (std::string(e.name) == "Ctrl-C") {
+            continue;  // the native program ends by SIGINT: nothing to compare
+        }
+        const console_run native = run_on_console({COMPLEANNO_BINARY}, e.keys, true);
+        // Without the probe's own rows.
+        std::vector<std::string> shown;
+        for (const std::string& row : rendered(windows.out)) {
+            if (row.rfind("probe:", 0) != 0) shown.push_back(row);
+        }
+        while (!shown.empty() && shown.back().empty()) shown.pop_back();
+        EXPECT_EQ(shown, rendered(native.out)) << testing::PrintToString(windows.out);
+    }
+}
+
+// --- without Wine ---------------------------------------------------------
+
+TEST(WindowsExecutable, IsAConsoleProgramForX86_64ThatImportsKernel32Alone) {
+    const process_result dump = run_process({OBJDUMP, "-p", COMPLEANNO_EXE}, {});
+    ASSERT_EQ(dump.exit_code, 0) << dump.err;
+    EXPECT_NE(dump.out.find("file format pei-x86-64"), std::string::npos) << dump.out;
+    EXPECT_NE(dump.out.find("(Windows CUI)"), std::string::npos) << dump.out;
+    std::vector<std::string> dlls;
+    const std::string mark = "DLL Name: ";
+    for (std::size_t at = dump.out.find(mark); at != std::string::npos;
+         at = dump.out.find(mark, at + 1)) {
+        const std::size_t start = at + mark.size();
+        dlls.push_back(dump.out.substr(start, dump.out.find('\n', start) - start));
+    }
+    EXPECT_EQ(dlls, std::vector<std::string>{"KERNEL32.dll"});
+}
+
+TEST(WindowsZip, HoldsTheProgramTheReadmeAndTheLicence) {
+    const std::filesystem::path dir = std::filesystem::path(WINE_PREFIX).parent_path() / "unzipped";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const process_result unpacked =
+        run_process({"sh", "-c", "cd \"$1\" && exec \"$2\" -E tar xf \"$3\"", "sh", dir.string(),
+                     CMAKE_COMMAND, WINDOWS_ZIP},
+                    {});
+    ASSERT_EQ(unpacked.exit_code, 0) << unpacked.err;
+    const std::filesystem::path top = dir / WINDOWS_ZIP_TOP;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        names.push_back(std::filesystem::relative(entry.path(), dir).string());
+    }
+    std::sort(names.begin(), names.end());
+    const std::string t = WINDOWS_ZIP_TOP;
+    EXPECT_EQ(names, (std::vector<std::string>{t, t + "/LICENSE.txt", t + "/README.txt",
+                                               t + "/compleanno.exe"}));
+    EXPECT_EQ(read_file(top / "compleanno.exe"), read_file(COMPLEANNO_EXE));
+    // The texts as written, with CR LF line ends and no bare LF.
+    for (const auto& [copy, original] :
+         {std::pair{"README.txt", README_FILE}, std::pair{"LICENSE.txt", LICENSE_FILE}}) {
+        SCOPED_TRACE(copy);
+        const std::string text = read_file(top / copy);
+        std::string as_lf;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\n') {
+                EXPECT_TRUE(i > 0 && text[i - 1] == '\r') << "a bare LF at byte " << i;
+            }
+            if (text[i] != '\r') {
+                as_lf += text[i];
+            }
+        }
+        EXPECT_EQ(as_lf, read_file(original));
+    }
+}
+
+}  // namespace
+
+// Skips (status 77) when there is nothing to test: no compleanno.exe
+// because the cross compiler is missing, or, for the Wine tests, no Wine.
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--under-wine") {
+            wine_wanted = true;
+        }
+    }
+    if (!std::filesystem::exists(COMPLEANNO_EXE)) {
+        std::printf("skipped: no %s (x86_64-w64-mingw32-g++ is missing)\n", COMPLEANNO_EXE);
+        return skip_status;
+    }
+    if (wine_wanted) {
+        if (!is_executable(WINE64) || !is_executable(WINESERVER)) {
+            std::printf("skipped: wine64 is missing\n");
+            return skip_status;
+        }
+        testing::AddGlobalTestEnvironment(new wine_session);
+    }
+    return RUN_ALL_TESTS();
+}
