@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The front door; CMake does the building underneath.
 # No "Entering directory" lines, here nor from the makes CMake runs.
 MAKEFLAGS += --no-print-directory

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The yardstick for the start-up cost of compleanno: the same system calls
  * and nothing else. It writes a prompt, reads once from standard input,
  * looks up the local date, writes an answer and ends with _exit, as

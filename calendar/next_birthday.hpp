@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Day numbers within the year, the leap rule, and the age at the next
 // birthday with the days left until it: pure functions of their arguments.
 // Every quantity is a 16-bit word and wraps modulo 65536; the two

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The check of the typed line and its split into day, month and year: pure
 // functions over the characters as typed, with no state of their own.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run of the program: one question, one answer. The one place that
 // calls the services, picks the texts and decides the exit status.
 #pragma once

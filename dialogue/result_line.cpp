@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The answer: age and days left rendered into their slots between the fixed
 // pieces.
 

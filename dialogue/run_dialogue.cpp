@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run: prompt, one line of input, the check, the parse and the
 // calendar, then the answer or the one message that refuses the line.
 

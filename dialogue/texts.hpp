@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every fixed text the dialogue shows. Each ends with '$', where
 // display_string stops; none holds a '$' of its own. The list of separators
 // that follows msg_format_error is the date entry's own alphabet

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The four operating-system services the program stands on, as the rest of
 // the program sees them. Each target links exactly one implementation:
 // platform/posix for Linux, platform/dos for real-mode MS-DOS, and a test

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // compute_next_birthday for every today from 1 January 1980 to 31 December
 // 2099 and every birthday of the calendar, against a second method that
 // counts days with std::chrono. The program's leap rule counts 2100 as a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // COMPLEAN.COM under DOSBox against the native program: for every line and
 // date of one table, the same bytes on standard output and the same exit
 // status. DOSBox starts once per date and runs all of that date's lines

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real binary, with its standard input piped and its clock faked, and
 // several runs one after the other on the same standard input.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A test double of the services: the keystrokes and today's date are
 // scripted, the output is captured, and the double plays the target's entry:
 // it runs the dialogue and takes the status it gives back as the exit status.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real binary under hostile input and broken output: odd bytes, huge
 // and unterminated lines, a closed standard input, a full device and a
 // reader that goes away. Every run must end on its own, with a clear

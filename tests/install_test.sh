@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Installs the build into a fresh prefix with make install and checks what
 # lands there: exactly the files expected, the program stripped and
 # answering, the manual page gzipped, rendering without a warning and

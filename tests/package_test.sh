@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Builds the Debian package into a scratch directory and checks it as dpkg
 # will see it: the fields, the files with their owners, lintian's verdict
 # (no error, no warning) and the program unpacked from it answering.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a program as a child process with given standard input, and gives
 // back what it wrote and how it ended. For the tests of the real binary.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real binary on a pseudo-terminal, typed at as a person would, key by
 // key once the program waits for keys. What counts is what the screen shows
 // (the output rendered: CR, LF, BS, BEL), the way the run ended, and the

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* COMPLEAN.COM: a flat image that DOS loads at offset 0x100 of one segment
    and enters at its first byte, so the start-up code comes first, and
    dos_main right after it, where the start-up code ends. The records

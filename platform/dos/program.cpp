@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole DOS program as one translation unit: the dialogue's sources,
 // unchanged, and the DOS services. Seeing all of it at once, the compiler
 // inlines the stages that run once and reaches every record at its fixed

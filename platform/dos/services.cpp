@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The four services on MS-DOS: each one call on INT 21h.
 //
 // Real mode with CS = DS = ES = SS: a near pointer is the offset the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The first bytes of COMPLEAN.COM, at offset 0x100 of its segment.
 //
 // DOS enters a .COM program with CS = DS = ES = SS, SP near the top of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The four services on Linux, straight onto the C library: write, read,
 // localtime_r and _exit. Output is gathered in one buffer and written before
 // input is read and before the process ends, so a run costs two or three

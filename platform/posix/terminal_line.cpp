@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DOS line editor on a terminal: termios for the mode, one read per key
 // fed to the line editor, its echo written at once, and signal handlers
 // that give the terminal back on every way out of the read.

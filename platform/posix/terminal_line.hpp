@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the date line from a terminal the way the DOS line editor takes
 // it, instead of through the terminal's own line mode.
 #pragma once

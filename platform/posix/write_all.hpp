@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing a run of bytes to standard output whole, for the output buffer
 // and for the terminal's echo alike.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole run in-process, driven by arbitrary bytes. The first four bytes
 // choose today's date, the rest are the keystrokes, up to the first Enter
 // (a carriage return). Each run must end with output of one of four shapes

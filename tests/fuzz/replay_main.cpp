@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the fuzz target over the files (or the files of the directories)
 // named on the command line, once each, so that the seed corpus is checked
 // by every build, not only by the one made for libFuzzer.
