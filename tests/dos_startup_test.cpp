@@ -18,22 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/dosbox.hpp"
+#include "tests/files.hpp"
 #include "tests/process.hpp"
 
 namespace {
 
 const char today[] = "2024-03-01";
-
-void write_file(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-    ASSERT_TRUE(out.good()) << path;
-}
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The value of a symbol in the linker's map of COMPLEAN.COM, -1 when the map
 // does not hold it. Its lines read "0x<value>  <name>" or
@@ -52,37 +43,6 @@ long map_symbol(const std::string& name) {
         }
     }
     return -1;
-}
-
-// Headless and quiet: no window, no sound, and as fast as the host allows.
-const char dosbox_conf[] =
-    "[sdl]\nfullscreen=false\noutput=surface\n"
-    "[dosbox]\nmemsize=4\n"
-    "[cpu]\ncore=normal\ncycles=max\n"
-    "[mixer]\nnosound=true\n"
-    "[midi]\nmpu401=none\nmididevice=none\n"
-    "[sblaster]\nsbtype=none\n"
-    "[gus]\ngus=false\n"
-    "[speaker]\npcspeaker=false\ntandy=off\ndisney=false\n"
-    "[joystick]\njoysticktype=none\n"
-    "[serial]\nserial1=disabled\nserial2=disabled\nserial3=disabled\nserial4=disabled\n"
-    "[dos]\nxms=false\nems=false\numb=false\n";
-
-// Leaves the errorlevel in S. DOSBox opens the file of a redirection even
-// on a line whose IF is false, so only the line after the ladder writes.
-std::string ladder_bat() {
-    std::string bat = "@echo off\r\n";
-    for (int n = 0; n < 256; ++n) {
-        bat += "if errorlevel " + std::to_string(n) + " set S=" + std::to_string(n) + "\r\n";
-    }
-    return bat;
-}
-
-int parse_status(const std::string& text) {
-    std::istringstream in(text);
-    int status = -1;
-    in >> status;
-    return status;
 }
 
 std::string hex4(long value) {

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "tests/dos_cases.hpp"
+#include "tests/files.hpp"
 #include "tests/process.hpp"
 
 namespace {
@@ -40,17 +41,6 @@ constexpr int skip_status = 77;  // what CTest is told is a skip
 constexpr int patience_seconds = 60;
 
 bool wine_wanted = false;
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-    ASSERT_TRUE(out.good()) << path;
-}
 
 bool is_executable(const char* path) {
     return path[0] != '\0' && access(path, X_OK) == 0;
