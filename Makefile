@@ -60,20 +60,24 @@ run: build
 deps:
 	@./scripts/ensure-packages $(TEST_PACKAGES)
 
+# Configured again after deps, so that a build directory made before the
+# test packages were installed (by make build or make run) finds them now:
+# GoogleTest, the cross compiler, Wine.
 test: deps
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	$(MAKE) test-native
 	$(MAKE) test-sanitize
 	$(MAKE) test-fuzz
 
 test-native: build
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD_DIR) --output-on-failure --no-tests=error -j $(JOBS)
 
 $(SANITIZE_DIR)/CMakeCache.txt:
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Debug -DCOMPLEANNO_SANITIZE=ON
 
 test-sanitize: $(SANITIZE_DIR)/CMakeCache.txt
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	ASAN_OPTIONS=verify_asan_link_order=0 ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
+	ASAN_OPTIONS=verify_asan_link_order=0 ctest --test-dir $(SANITIZE_DIR) --output-on-failure --no-tests=error -j $(JOBS)
 
 # Start-up cost and footprint beside a minimal C program; reports figures,
 # never fails on one. The DOS and Windows programs are built for their size
