@@ -18,6 +18,7 @@
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,7 +29,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/dos_cases.hpp"
@@ -277,15 +277,26 @@ TEST(WindowsUnderWine, NonBlockingInputAndOutputAreWaitedFor) {
 // --- on a console -----------------------------------------------------------
 
 // A run with a pseudo-terminal as standard input (and as its controlling
-// terminal), the keys typed one at a time once the prompt is out, and
-// standard output a pipe, or the pseudo-terminal too.
+// terminal), the keys typed once the prompt is out and the terminal has
+// left its line mode, and standard output a pipe, or the pseudo-terminal
+// too.
 struct console_run {
     std::string out;  // what came through the pipe, or the terminal
     int exit_code = -1;
     bool timed_out = false;
+    bool left_line_mode = false;  // the terminal's ICANON went off
 };
 
-constexpr auto pause_between_keys = std::chrono::milliseconds(60);
+// The bytes typed on the terminal that no reader has taken yet; 0 when the
+// terminal cannot be asked.
+int unread_keys(const std::string& terminal) {
+    const int fd = open(terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    int unread = 0;
+    if (ioctl(fd, FIONREAD, &unread) != 0) unread = 0;
+    close(fd);
+    return unread;
+}
 
 console_run run_on_console(const std::vector<std::string>& argv,
                            const std::vector<std::string>& keys, bool output_on_terminal) {
@@ -301,6 +312,8 @@ console_run run_on_console(const std::vector<std::string>& argv,
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) {
         ADD_FAILURE() << "pipe";
+        close(master);
+        close(slave);
         return run;
     }
     std::vector<std::string> args = argv;
@@ -322,7 +335,14 @@ console_run run_on_console(const std::vector<std::string>& argv,
     }
     close(slave);
     close(out[1]);
+    if (pid < 0) {
+        ADD_FAILURE() << "fork";
+        close(master);
+        close(out[0]);
+        return run;
+    }
     const int reader = output_on_terminal ? master : out[0];
+    const std::string terminal = ptsname(master);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(patience_seconds);
     // Drains what is there, waiting up to wait_ms; false once the output
     // has ended.
@@ -335,19 +355,27 @@ console_run run_on_console(const std::vector<std::string>& argv,
         run.out.append(chunk, static_cast<std::size_t>(n));
         return true;
     };
+    const auto in_time = [&] { return std::chrono::steady_clock::now() < deadline; };
     bool open = true;
-    while (open && run.out.find("(gg/mm/aaaa):") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline) {
+    while (open && run.out.find("(gg/mm/aaaa):") == std::string::npos && in_time()) {
         open = drain(100);
     }
-    // Once the prompt is out, the program is about to read.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The program reads once the terminal is out of its line mode: a key
+    // typed before would be the kernel's to echo and edit (Wine's console
+    // leaves that mode a moment after the program has asked it to).
+    const auto in_line_mode = [&] {
+        termios mode{};
+        return tcgetattr(master, &mode) != 0 || (mode.c_lflag & ICANON) != 0;
+    };
+    while (open && in_line_mode() && in_time()) open = drain(5);
+    run.left_line_mode = !in_line_mode();
+    // Each key once the program's side has read the ones before it, so
+    // that each comes in a read of its own, as a person's keys do.
     for (const std::string& key : keys) {
+        while (open && unread_keys(terminal) > 0 && in_time()) open = drain(5);
         (void)!write(master, key.data(), key.size());
-        const auto until = std::chrono::steady_clock::now() + pause_between_keys;
-        while (open && std::chrono::steady_clock::now() < until) open = drain(10);
     }
-    while (open && std::chrono::steady_clock::now() < deadline) open = drain(100);
+    while (open && in_time()) open = drain(100);
     int status = 0;
     if (open) {
         kill(pid, SIGKILL);
@@ -381,8 +409,8 @@ const console_case console_cases[] = {
     {"a control character is kept", {"1", "\x01", "\r"}},
     {"Ctrl-D ends the line", {"1", "/", "1", "/", "1", "9", "9", "0", "\x04"}},
     {"Ctrl-D on an empty line", {"\x04"}},
-    // An empty key is a pause: no key's sequence follows the Esc.
-    {"a lone Esc is kept", {"1", "\x1b", "", "", "", "", "\r"}},
+    // Nothing follows the Esc in its read: the editor shows it as typed.
+    {"a lone Esc is kept", {"1", "\x1b", "\r"}},
 };
 
 // The same bytes as the native program on its terminal, with standard
@@ -395,6 +423,7 @@ TEST(WindowsUnderWine, ConsoleLineEditorAsOnLinux) {
         const console_run windows = run_on_console(windows_command("2024-03-01"), c.keys, false);
         ASSERT_FALSE(native.timed_out);
         ASSERT_FALSE(windows.timed_out) << windows.out;
+        EXPECT_TRUE(windows.left_line_mode);
         EXPECT_EQ(windows.out, native.out);
         EXPECT_EQ(windows.exit_code, native.exit_code);
     }

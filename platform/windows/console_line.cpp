@@ -103,11 +103,10 @@ bool edit_line(line_editor& editor, DWORD& error) {
 
 }  // namespace
 
-console_read read_console_line(HANDLE in, std::uint8_t* text, std::uint8_t max_kept,
-                               std::uint8_t& count, DWORD& error) {
+console_take take_console(HANDLE in) {
     DWORD mode = 0;
     if (GetConsoleMode(in, &mode) == 0) {
-        return console_read::not_a_console;
+        return console_take::not_a_console;
     }
     console_input = in;
     original_mode = mode;
@@ -121,16 +120,29 @@ console_read read_console_line(HANDLE in, std::uint8_t* text, std::uint8_t max_k
     if (SetConsoleMode(in, editing_mode) == 0) {
         InterlockedExchange(&editing, 0);
         (void)SetConsoleCtrlHandler(on_console_event, FALSE);
-        return console_read::unavailable;
+        return console_take::unavailable;
     }
+    // Wine's console on a terminal takes that terminal out of its line
+    // mode only once the console's input is looked at; a look takes no key
+    // away, and done here it is done before the prompt shows.
+    INPUT_RECORD first{};
+    DWORD seen = 0;
+    (void)PeekConsoleInputW(in, &first, 1, &seen);
+    return console_take::taken;
+}
 
+void give_back_console() {
+    if (InterlockedExchange(&editing, 0) != 0) {
+        (void)SetConsoleMode(console_input, original_mode);
+        (void)SetConsoleCtrlHandler(on_console_event, FALSE);
+    }
+}
+
+bool read_console_line(std::uint8_t* text, std::uint8_t max_kept, std::uint8_t& count,
+                       DWORD& error) {
     line_editor editor(text, max_kept, one_column);
     const bool echoed = edit_line(editor, error);
-
-    if (InterlockedExchange(&editing, 0) != 0) {
-        (void)SetConsoleMode(in, original_mode);
-    }
-    (void)SetConsoleCtrlHandler(on_console_event, FALSE);
+    give_back_console();
     count = editor.count();
-    return echoed ? console_read::done : console_read::echo_failed;
+    return echoed;
 }

@@ -58,6 +58,7 @@ void write_error_text(HANDLE error_handle, const char* text) {
 
 // One line on standard error naming the cause, then the end of the run.
 [[noreturn]] void fail_with(const char* head, DWORD error) {
+    give_back_console();
     // Best effort: there is nobody else to tell if standard error fails too.
     const HANDLE error_handle = GetStdHandle(STD_ERROR_HANDLE);
     write_error_text(error_handle, head);
@@ -266,24 +267,28 @@ void display_string(const char* text) {
 }
 
 void buffered_keyboard_input(line_buffer_record& buffer) {
-    flush_output();
     std::uint8_t room = buffer.capacity;
     if (room > sizeof buffer.text) {
         room = sizeof buffer.text;
     }
     const std::uint8_t max_kept = room > 0 ? static_cast<std::uint8_t>(room - 1) : 0;
     const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    // The console is taken before the prompt is written out, so that keys
+    // typed the moment it shows are edited as typed later.
+    const console_take taken = take_console(in);
+    flush_output();
     std::uint8_t count = 0;
     DWORD error = 0;
-    switch (read_console_line(in, buffer.text, max_kept, count, error)) {
-        case console_read::done:
+    switch (taken) {
+        case console_take::taken:
+            if (!read_console_line(buffer.text, max_kept, count, error)) {
+                fail_on_output(error);
+            }
             break;
-        case console_read::echo_failed:
-            fail_on_output(error);
-        case console_read::not_a_console:
+        case console_take::not_a_console:
             count = read_redirected_line(in, buffer.text, max_kept, true);
             break;
-        case console_read::unavailable:
+        case console_take::unavailable:
             count = read_redirected_line(in, buffer.text, max_kept, false);
             break;
     }
