@@ -55,14 +55,23 @@ std::uint8_t single_columns(std::uint8_t byte) {
     return 1;
 }
 
+// A byte 0x80 to 0xFF of a code page that is no letter of it: M-^X, M-^?
+// or M-X.
+std::uint8_t code_page_columns(std::uint8_t byte) {
+    const auto low = static_cast<std::uint8_t>(byte & 0x7F);
+    return low < 0x20 || low == 0x7F ? 4 : 3;
+}
+
 // The longest a character shows: a UTF-8 sequence, or M-^X.
 constexpr std::uint8_t shown_room = 4;
 
-// Writes how the character of size bytes (1 to 4) shows into out, which has
-// shown_room bytes; returns its length.
-std::uint8_t show(const std::uint8_t* bytes, std::uint8_t size, char* out) {
+// Writes how the character of size bytes (1 to 4) and columns shows into
+// out, which has shown_room bytes; returns its length. A single byte from
+// 0x80 up that takes one column is shown as it is: a byte that starts no
+// UTF-8 sequence, or a code page's letter.
+std::uint8_t show(const std::uint8_t* bytes, std::uint8_t size, std::uint8_t columns, char* out) {
     const std::uint8_t byte = bytes[0];
-    if (size > 1 || (byte >= 0x20 && byte < 0x80) || byte >= 0xC0) {
+    if (size > 1 || (byte >= 0x20 && byte < 0x80) || (byte >= 0x80 && columns == 1)) {
         if (size > shown_room) size = shown_room;
         for (std::uint8_t i = 0; i < size; ++i) {
             out[i] = static_cast<char>(bytes[i]);
@@ -75,9 +84,9 @@ std::uint8_t show(const std::uint8_t* bytes, std::uint8_t size, char* out) {
         out[n++] = '-';
     }
     const auto low = static_cast<std::uint8_t>(byte & 0x7F);
-    if (low < 0x20) {
+    if (low < 0x20 || low == 0x7F) {
         out[n++] = '^';
-        out[n++] = static_cast<char>(low + 64);
+        out[n++] = static_cast<char>(low ^ 64);
     } else {
         out[n++] = static_cast<char>(low);
     }
@@ -93,6 +102,13 @@ __attribute__((no_sanitize("function")))
 std::uint8_t columns_of(character_width width, const std::uint8_t* bytes, std::uint8_t size) {
     const std::uint8_t columns = width(bytes, size);
     return columns > 2 ? 1 : columns;
+}
+
+#if defined(__clang__)
+__attribute__((no_sanitize("function")))
+#endif
+bool is_letter(code_page_letter letter, std::uint8_t byte) {
+    return letter(byte);
 }
 
 void append(key_answer& answer, const char* bytes, std::size_t size) {
@@ -111,6 +127,10 @@ key_answer nothing() {
 
 line_editor::line_editor(std::uint8_t* text, std::uint8_t max_kept, character_width width) noexcept
     : text_(text), max_kept_(max_kept), width_(width) {}
+
+line_editor::line_editor(std::uint8_t* text, std::uint8_t max_kept,
+                         code_page_letter letter) noexcept
+    : text_(text), max_kept_(max_kept), letter_(letter) {}
 
 key_answer line_editor::feed(std::uint8_t byte) noexcept {
     key_answer answer = nothing();
@@ -140,7 +160,8 @@ std::size_t line_editor::draw_line(char* out, std::size_t room) const noexcept {
     char shown[shown_room];
     for (std::uint8_t i = 0; i < kept_;) {
         const auto size = static_cast<std::uint8_t>(shape_[i] & size_bits);
-        const std::uint8_t length = show(text_ + i, size, shown);
+        const std::uint8_t length =
+            show(text_ + i, size, static_cast<std::uint8_t>(shape_[i] >> columns_shift), shown);
         if (room - used < length) {
             break;
         }
@@ -170,7 +191,7 @@ void line_editor::handle(std::uint8_t byte, key_answer& answer) noexcept {
         state_ = state::escape;
         hold(byte);
         answer.action = key_action::pending;
-    } else if (const std::uint8_t size = sequence_size(byte); size != 0) {
+    } else if (const std::uint8_t size = letter_ == nullptr ? sequence_size(byte) : 0; size != 0) {
         if (kept_ + size > max_kept_) {
             refusing_ = true;
             answer.action = key_action::bell;
@@ -286,7 +307,11 @@ void line_editor::release_held(key_answer& answer) noexcept {
 }
 
 void line_editor::store_single(std::uint8_t byte, key_answer& answer) noexcept {
-    store(&byte, 1, single_columns(byte), answer);
+    std::uint8_t columns = single_columns(byte);
+    if (letter_ != nullptr && byte >= 0x80) {
+        columns = is_letter(letter_, byte) ? 1 : code_page_columns(byte);
+    }
+    store(&byte, 1, columns, answer);
 }
 
 void line_editor::store(const std::uint8_t* bytes, std::uint8_t size, std::uint8_t columns,
@@ -303,7 +328,7 @@ void line_editor::store(const std::uint8_t* bytes, std::uint8_t size, std::uint8
     }
     kept_ = static_cast<std::uint8_t>(kept_ + size);
     char shown[shown_room];
-    append(answer, shown, show(bytes, size, shown));
+    append(answer, shown, show(bytes, size, columns, shown));
     answer.action = key_action::store;
 }
 

@@ -18,6 +18,11 @@
 // that belong to no sequence have widths of their own (see line_editor).
 using character_width = std::uint8_t (*)(const std::uint8_t* bytes, std::uint8_t size);
 
+// For keys in a code page of one byte per character (a Windows console's):
+// whether byte, 0x80 to 0xFF, is a letter of that code page, to be shown as
+// it is in one column.
+using code_page_letter = bool (*)(std::uint8_t byte);
+
 // What a byte did to the line.
 enum class key_action : std::uint8_t {
     store,        // a character was added to the line
@@ -64,6 +69,11 @@ class line_editor {
 public:
     // text has room for max_kept bytes; width must not be null.
     line_editor(std::uint8_t* text, std::uint8_t max_kept, character_width width) noexcept;
+    // Keys in a code page of one byte per character instead of UTF-8: each
+    // byte is a character; one 0x80 to 0xFF shows as it is when letter says
+    // it is a letter, and as M-X or M-^X (M-^? for 0xFF) when not. letter
+    // must not be null.
+    line_editor(std::uint8_t* text, std::uint8_t max_kept, code_page_letter letter) noexcept;
 
     // One byte read from the keyboard.
     key_answer feed(std::uint8_t byte) noexcept;
@@ -105,7 +115,8 @@ private:
 
     std::uint8_t* text_;
     std::uint8_t max_kept_;
-    character_width width_;
+    character_width width_ = nullptr;
+    code_page_letter letter_ = nullptr;  // set for a code page, not UTF-8
     std::uint8_t kept_ = 0;
     // For the first byte of each stored character, its size in bytes (low
     // 3 bits) and its columns (above); 0 for the bytes that follow it.

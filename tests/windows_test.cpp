@@ -83,7 +83,10 @@ public:
 
     void TearDown() override {
         if (started_) {
+            // Every process of the prefix ends with its server: none is left
+            // running once the tests have ended.
             run_detached({WINESERVER, "-k"});
+            run_detached({WINESERVER, "-w"});
         }
     }
 
