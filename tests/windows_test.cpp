@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -412,8 +413,6 @@ const console_case console_cases[] = {
     {"a control character is kept", {"1", "\x01", "\r"}},
     {"Ctrl-D ends the line", {"1", "/", "1", "/", "1", "9", "9", "0", "\x04"}},
     {"Ctrl-D on an empty line", {"\x04"}},
-    // Nothing follows the Esc in its read: the editor shows it as typed.
-    {"a lone Esc is kept", {"1", "\x1b", "\r"}},
 };
 
 // The same bytes as the native program on its terminal, with standard
@@ -438,7 +437,10 @@ TEST(WindowsUnderWine, ConsoleLineEditorAsOnLinux) {
 // column (G) or to a place (H); every other sequence (the cursor hidden
 // and shown again around each write) changes nothing on the screen.
 std::vector<std::string> rendered(const std::string& output) {
-    std::vector<std::string> rows(1);
+    // A cell holds one character: a byte, or a UTF-8 sequence whose
+    // continuation bytes join the cell before them.
+    using row_cells = std::vector<std::string>;
+    std::vector<row_cells> rows(1);
     std::size_t row = 0, column = 0;
     for (std::size_t i = 0; i < output.size(); ++i) {
         const char c = output[i];
@@ -473,19 +475,31 @@ std::vector<std::string> rendered(const std::string& output) {
             if (++row == rows.size()) rows.emplace_back();
         } else if (c == '\b') {
             if (column > 0) --column;
+        } else if ((static_cast<unsigned char>(c) & 0xC0) == 0x80 && column > 0 &&
+                   rows[row].size() >= column) {
+            rows[row][column - 1] += c;
         } else if (static_cast<unsigned char>(c) >= 32) {
-            if (rows[row].size() <= column) rows[row].resize(column + 1, ' ');
-            rows[row][column++] = c;
+            if (rows[row].size() <= column) rows[row].resize(column + 1, " ");
+            rows[row][column++] = std::string(1, c);
         }
     }
-    for (std::string& r : rows) r.erase(r.find_last_not_of(' ') + 1);
-    while (!rows.empty() && rows.back().empty()) rows.pop_back();
-    return rows;
+    std::vector<std::string> shown;
+    for (row_cells& cells : rows) {
+        while (!cells.empty() && cells.back() == " ") cells.pop_back();
+        std::string text;
+        for (const std::string& cell : cells) text += cell;
+        shown.push_back(text);
+    }
+    while (!shown.empty() && shown.back().empty()) shown.pop_back();
+    return shown;
 }
 
 TEST(ScreenRenderer, ShowsWhatATerminalShows) {
     EXPECT_EQ(rendered("\x1b[?25lab\x1b[K\x1b[1Cc\x1b[?25h\r\r\nxyz\b\x1b[K\r\n\r\n1\x1b[2;2H2"),
               (std::vector<std::string>{"ab c", "x2", "", "1"}));
+    // A UTF-8 character is one cell: erased by one step back.
+    EXPECT_EQ(rendered("1\xc3\xa9\xe2\x94\xac\b \b\xc3\xa9"),
+              (std::vector<std::string>{"1\xc3\xa9\xc3\xa9"}));
 }
 
 // What the probe reports once the program has ended: its status and the
@@ -546,6 +560,95 @@ TEST(WindowsUnderWine, ConsoleShowsTheLineAndGetsItsModeBack) {
         while (!shown.empty() && shown.back().empty()) shown.pop_back();
         EXPECT_EQ(shown, rendered(native.out)) << testing::PrintToString(windows.out);
     }
+}
+
+// What the program wrote on the probe's console, without the probe's rows.
+std::string without_probe(std::string output) {
+    const std::size_t before = output.find("probe:before:");
+    if (before != std::string::npos) {
+        output.erase(before, output.find("\r\n", before) + 2 - before);
+    }
+    const std::size_t after = output.find("\r\nprobe:after:");
+    if (after != std::string::npos) output.erase(after);
+    return output;
+}
+
+std::string in_hexadecimal(int value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%x", static_cast<unsigned>(value));
+    return text;
+}
+
+// Keys in the console's code page, typed on the terminal (in UTF-8, which
+// Wine's console decodes) or given as a keyboard gives them (Alt and the
+// numeric keypad): the line keeps the code page's bytes, as DOS has them,
+// so that the run ends as the Linux program's with those bytes from a
+// pipe; the echo shows the code page's letters as the letters they are,
+// on the screen and in a pipe, and any other byte in its visible form.
+TEST(WindowsUnderWine, CodePageKeysAreKeptAsOnDosAndShownAsLetters) {
+    struct code_page_case {
+        const char* name;
+        const char* code_page;
+        const char* given;               // for the probe's --keys
+        std::vector<std::string> typed;  // on the terminal
+        std::string as_dos;              // the same line as bytes, from a pipe
+        std::string raw, visible;        // where the echo differs from as_dos
+        std::string row_end;             // the screen's row of the prompt
+    };
+    const code_page_case cases[] = {
+        {"é typed on 850", "850", "", {"1", "\xc3\xa9", "\r"}, "1\x82\r", "", "", ": 1\xc3\xa9"},
+        {"é typed with Alt and the keypad on 850", "850", "u+0031,alt+0233=00e9,u+000d", {},
+         "1\x82\r", "", "", ": 1\xc3\xa9"},
+        {"letters that would start UTF-8, one erased", "850",
+         "u+0031,u+252c,u+00e9,u+0008,u+000d", {}, "1\xc2\x82\b\r", "", "", ": 1\xe2\x94\xac"},
+        {"a byte that is a C1 control in 1252", "1252", "u+0031,u+0081,u+000d", {}, "1\x81\r",
+         "\x81", "M-^A", ": 1M-^A"},
+    };
+    for (const code_page_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        process_options options;
+        options.input = c.as_dos;
+        const process_result native = run_with_deadline({COMPLEANNO_BINARY}, options);
+        std::string expected = native.out;
+        if (!c.raw.empty()) {
+            const std::size_t at = expected.find(c.raw);
+            ASSERT_NE(at, std::string::npos) << expected;
+            expected.replace(at, c.raw.size(), c.visible);
+        }
+        std::vector<std::string> probe = {"env", "LC_ALL=C.UTF-8", WINE64, CONSOLE_PROBE,
+                                          "--code-page", c.code_page};
+        if (c.given[0] != '\0') probe.insert(probe.end(), {"--keys", c.given});
+        probe.emplace_back(COMPLEANNO_EXE);
+        const console_run piped = run_on_console(probe, c.typed, false);
+        ASSERT_FALSE(piped.timed_out) << piped.out;
+        EXPECT_EQ(without_probe(piped.out), expected);
+        EXPECT_EQ(report_of(piped.out).status, in_hexadecimal(native.exit_code)) << piped.out;
+
+        const console_run shown = run_on_console(probe, c.typed, true);
+        ASSERT_FALSE(shown.timed_out) << shown.out;
+        const std::vector<std::string> rows = rendered(shown.out);
+        const auto prompt_row = std::find_if(rows.begin(), rows.end(), [](const std::string& row) {
+            return row.rfind("Dammi", 0) == 0;
+        });
+        ASSERT_NE(prompt_row, rows.end()) << testing::PrintToString(shown.out);
+        EXPECT_TRUE(prompt_row->size() >= c.row_end.size() &&
+                    prompt_row->compare(prompt_row->size() - c.row_end.size(), c.row_end.size(),
+                                        c.row_end) == 0)
+            << testing::PrintToString(*prompt_row);
+    }
+}
+
+// The Escape key with nothing after it in its key event, and Enter: the
+// Esc is kept and shown as on Linux. (Given as key events: Wine's console
+// reads an Esc and Enter typed close together on its terminal as Alt+Enter.)
+TEST(WindowsUnderWine, ALoneEscIsKeptAsOnLinux) {
+    const console_run native = run_on_console({COMPLEANNO_BINARY}, {"1", "\x1b", "\r"}, false);
+    const console_run windows = run_on_console(
+        {WINE64, CONSOLE_PROBE, "--keys", "u+0031,esc,u+000d", COMPLEANNO_EXE}, {}, false);
+    ASSERT_FALSE(native.timed_out);
+    ASSERT_FALSE(windows.timed_out) << windows.out;
+    EXPECT_EQ(without_probe(windows.out), native.out);
+    EXPECT_EQ(report_of(windows.out).status, in_hexadecimal(native.exit_code)) << windows.out;
 }
 
 // --- without Wine ---------------------------------------------------------

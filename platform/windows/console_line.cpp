@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The DOS line editor on a Windows console: the console's input mode set
 // for the read only, the keys read as console input events and fed to the
-// shared line editor, its echo written at once, and a console control
-// handler that gives the mode back on Ctrl-C.
+// shared line editor in the console's input code page, its echo written at
+// once, and a console control handler that gives the mode back on Ctrl-C.
 //
 // Key events rather than ReadConsole's characters: ReadConsole gives no
 // character for the arrow keys, and the Left arrow is one of the editor's.
@@ -32,7 +32,27 @@ BOOL WINAPI on_console_event(DWORD event) {
     return FALSE;
 }
 
-// The console shows the bytes of its code page one column each.
+// The keys come in the console's input code page, as DOS has them: é on
+// code page 850 is the one byte 0x82. Which of the bytes from 0x80 up are
+// that code page's letters, found once per line; the rest (a byte that
+// maps to a C1 control, or to nothing, or that starts a two-byte
+// character) keep the editor's visible form.
+UINT input_code_page = 0;
+bool letters[128] = {};
+
+void find_letters(UINT code_page) {
+    for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
+        const char narrow = static_cast<char>(byte);
+        WCHAR wide = 0;
+        letters[byte - 0x80] =
+            MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, &narrow, 1, &wide, 1) == 1 &&
+            wide >= 0xA0;
+    }
+}
+
+bool is_code_page_letter(std::uint8_t byte) { return letters[byte & 0x7F]; }
+
+// A console with UTF-8 as its code page shows each character in a column.
 std::uint8_t one_column(const std::uint8_t*, std::uint8_t) { return 1; }
 
 // How long the editor waits for the rest of a key's bytes; a console
@@ -42,7 +62,38 @@ constexpr DWORD pending_wait_ms = 50;
 // The sequence a terminal sends for the Left arrow, for the editor.
 constexpr std::uint8_t left_arrow[] = {27, '[', 'D'};
 
+// Standard output when it is a console: the echo, in the input code page,
+// is decoded and written as the characters it holds, whatever the
+// console's output code page. Elsewhere its bytes are written as they are.
+HANDLE console_output = nullptr;
+
+bool write_to_console(const char* bytes, int size, DWORD& error) {
+    WCHAR wide[line_editor_echo_room];
+    int left = MultiByteToWideChar(input_code_page, 0, bytes, size, wide, line_editor_echo_room);
+    const WCHAR* next = wide;
+    while (left > 0) {
+        DWORD written = 0;
+        if (WriteConsoleW(console_output, next, static_cast<DWORD>(left), &written, nullptr) == 0) {
+            error = GetLastError();
+            return false;
+        }
+        if (written == 0) {
+            error = ERROR_IO_DEVICE;
+            return false;
+        }
+        next += written;
+        left -= static_cast<int>(written);
+    }
+    return true;
+}
+
 bool echo(const key_answer& answer, DWORD& error) {
+    if (answer.echo_size == 0) {
+        return true;
+    }
+    if (console_output != nullptr) {
+        return write_to_console(answer.echo, answer.echo_size, error);
+    }
     return write_all(answer.echo, answer.echo_size, error);
 }
 
@@ -59,10 +110,35 @@ bool feed(line_editor& editor, const std::uint8_t* bytes, std::size_t size, bool
     return editor.finished();
 }
 
+// The character of a key event in the input code page: its bytes in out,
+// their number returned; 0 for a key without one. The first half of a
+// character beyond U+FFFF is held in pending until its second half comes.
+int key_bytes(const KEY_EVENT_RECORD& key, WCHAR& pending, std::uint8_t (&out)[4]) {
+    const WCHAR character = key.uChar.UnicodeChar;
+    if (character == 0) {
+        return 0;
+    }
+    WCHAR wide[2] = {character, 0};
+    int size = 1;
+    if (character >= 0xD800 && character <= 0xDBFF) {
+        pending = character;
+        return 0;
+    }
+    if (character >= 0xDC00 && character <= 0xDFFF && pending != 0) {
+        wide[0] = pending;
+        wide[1] = character;
+        size = 2;
+    }
+    pending = 0;
+    return WideCharToMultiByte(input_code_page, 0, wide, size, reinterpret_cast<char*>(out),
+                               sizeof out, nullptr, nullptr);
+}
+
 // Reads key events until the line ends. False, with error set, when the
 // echo cannot be written.
 bool edit_line(line_editor& editor, DWORD& error) {
     bool ok = true;
+    WCHAR pending = 0;
     for (;;) {
         if (editor.waiting() &&
             WaitForSingleObject(console_input, pending_wait_ms) == WAIT_TIMEOUT) {
@@ -73,20 +149,27 @@ bool edit_line(line_editor& editor, DWORD& error) {
         }
         INPUT_RECORD record{};
         DWORD n = 0;
-        if (ReadConsoleInputA(console_input, &record, 1, &n) == 0 || n == 0) {
+        if (ReadConsoleInputW(console_input, &record, 1, &n) == 0 || n == 0) {
             return echo(editor.end_of_input(), error);
         }
-        if (record.EventType != KEY_EVENT || record.Event.KeyEvent.bKeyDown == 0) {
-            continue;  // key releases, the mouse, focus, a resized window
+        if (record.EventType != KEY_EVENT) {
+            continue;  // the mouse, focus, a resized window
         }
         const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
-        const auto character = static_cast<std::uint8_t>(key.uChar.AsciiChar);
-        for (WORD repeat = 0; repeat < (key.wRepeatCount > 0 ? key.wRepeatCount : 1); ++repeat) {
+        // A key's release brings nothing, but for the one of Alt after a
+        // number typed on the keypad: it brings the character so typed.
+        if (key.bKeyDown == 0 && key.wVirtualKeyCode != VK_MENU) {
+            continue;
+        }
+        std::uint8_t character[4];
+        const int size = key_bytes(key, pending, character);
+        const WORD repeats = key.bKeyDown != 0 && key.wRepeatCount > 0 ? key.wRepeatCount : 1;
+        for (WORD repeat = 0; repeat < repeats; ++repeat) {
             bool ended = false;
-            if (key.wVirtualKeyCode == VK_LEFT) {
+            if (key.wVirtualKeyCode == VK_LEFT && key.bKeyDown != 0) {
                 ended = feed(editor, left_arrow, sizeof left_arrow, ok, error);
-            } else if (character != 0) {
-                ended = feed(editor, &character, 1, ok, error);
+            } else if (size > 0) {
+                ended = feed(editor, character, static_cast<std::size_t>(size), ok, error);
             } else if (key.wVirtualKeyCode == VK_ESCAPE) {
                 // Some consoles give the Escape key no character.
                 const std::uint8_t escape = 27;
@@ -140,7 +223,15 @@ void give_back_console() {
 
 bool read_console_line(std::uint8_t* text, std::uint8_t max_kept, std::uint8_t& count,
                        DWORD& error) {
-    line_editor editor(text, max_kept, one_column);
+    input_code_page = GetConsoleCP();
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD output_mode = 0;
+    console_output = GetConsoleMode(out, &output_mode) != 0 ? out : nullptr;
+    find_letters(input_code_page);
+    // UTF-8 as the code page gives the editor's own UTF-8 keys.
+    line_editor editor = input_code_page == CP_UTF8
+                             ? line_editor(text, max_kept, one_column)
+                             : line_editor(text, max_kept, is_code_page_letter);
     const bool echoed = edit_line(editor, error);
     give_back_console();
     count = editor.count();
