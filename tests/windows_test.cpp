@@ -302,8 +302,13 @@ int unread_keys(const std::string& terminal) {
     return unread;
 }
 
+std::vector<std::string> rendered(const std::string& output);
+
+// shown_before_last, when given, is what the screen's last row is to end
+// with before the last key is typed.
 console_run run_on_console(const std::vector<std::string>& argv,
-                           const std::vector<std::string>& keys, bool output_on_terminal) {
+                           const std::vector<std::string>& keys, bool output_on_terminal,
+                           const std::string& shown_before_last = "") {
     console_run run;
     int master = -1, slave = -1;
     winsize size{};
@@ -375,9 +380,17 @@ console_run run_on_console(const std::vector<std::string>& argv,
     run.left_line_mode = !in_line_mode();
     // Each key once the program's side has read the ones before it, so
     // that each comes in a read of its own, as a person's keys do.
-    for (const std::string& key : keys) {
+    const auto last_row_shows = [&](const std::string& text) {
+        const std::vector<std::string> rows = rendered(run.out);
+        return !rows.empty() && rows.back().size() >= text.size() &&
+               rows.back().compare(rows.back().size() - text.size(), text.size(), text) == 0;
+    };
+    for (std::size_t i = 0; i < keys.size(); ++i) {
         while (open && unread_keys(terminal) > 0 && in_time()) open = drain(5);
-        (void)!write(master, key.data(), key.size());
+        if (i + 1 == keys.size() && !shown_before_last.empty()) {
+            while (open && !last_row_shows(shown_before_last) && in_time()) open = drain(100);
+        }
+        (void)!write(master, keys[i].data(), keys[i].size());
     }
     while (open && in_time()) open = drain(100);
     int status = 0;
@@ -531,18 +544,22 @@ TEST(WindowsUnderWine, ConsoleShowsTheLineAndGetsItsModeBack) {
         const char* name;
         std::vector<std::string> keys;
         const char* status;  // as the probe reports it, in hexadecimal
+        // Shown before the last key: Wine's console takes a Ctrl-C that
+        // comes while it is still busy with the keys before it badly (at
+        // times no process on it ends).
+        const char* shown_before_last;
     };
     // Lines whose answer needs no date: the program the probe starts runs
     // out of reach of the faked clock's clean-up.
     const ending endings[] = {
-        {"Enter", {"1", "5", "/", "1", "3", "\b", "4", "/", "1", "9", "9", "0", "\r"}, "ff"},
-        {"Ctrl-D", {"1", ".", "\x04"}, "2e"},
-        {"Ctrl-C", {"1", "5", "\x03"}, "c000013a"},
+        {"Enter", {"1", "5", "/", "1", "3", "\b", "4", "/", "1", "9", "9", "0", "\r"}, "ff", ""},
+        {"Ctrl-D", {"1", ".", "\x04"}, "2e", ""},
+        {"Ctrl-C", {"1", "5", "\x03"}, "c000013a", ": 15"},
     };
     for (const ending& e : endings) {
         SCOPED_TRACE(e.name);
         const console_run windows =
-            run_on_console({WINE64, CONSOLE_PROBE, COMPLEANNO_EXE}, e.keys, true);
+            run_on_console({WINE64, CONSOLE_PROBE, COMPLEANNO_EXE}, e.keys, true, e.shown_before_last);
         ASSERT_FALSE(windows.timed_out) << windows.out;
         const console_report report = report_of(windows.out);
         EXPECT_EQ(report.status, e.status) << windows.out;
