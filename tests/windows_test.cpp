@@ -395,7 +395,9 @@ console_run run_on_console(const std::vector<std::string>& argv,
     while (open && in_time()) open = drain(100);
     int status = 0;
     if (open) {
-        kill(pid, SIGKILL);
+        // The whole group the child made with setsid, its pid: Wine's console
+        // (conhost) and the programs on it, which would outlive the server.
+        kill(-pid, SIGKILL);
         run.timed_out = true;
     }
     waitpid(pid, &status, 0);
