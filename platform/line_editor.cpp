@@ -371,23 +371,47 @@ key_answer line_echo::take_back() noexcept {
         return answer;
     }
     --count_;
-    if (count_ >= shown_) {
-        return answer;  // it was held, never shown
+    if (count_ < shown_) {
+        // It showed: the whole character it was part of leaves the screen,
+        // and what is left of that character is held.
+        std::uint8_t start = static_cast<std::uint8_t>(shown_ - 1);
+        while (start > 0 && shape_[start] == 0) {
+            --start;
+        }
+        unshow(start, answer);
+        answer.action = key_action::erase;
     }
-    std::uint8_t start = static_cast<std::uint8_t>(shown_ - 1);
-    while (start > 0 && shape_[start] == 0) {
-        --start;
+    if (count_ != shown_) {
+        return answer;  // the start of a sequence is held
     }
+    // Nothing held: the bytes shown last may be the start of a sequence
+    // again, cut off only by a byte now taken back (a lead byte shown
+    // alone, and the continuations shown after it). They leave the screen
+    // and are held, so that the screen shows what the line holds.
+    for (std::uint8_t back = 1; back <= 3 && back <= shown_; ++back) {
+        const auto from = static_cast<std::uint8_t>(shown_ - back);
+        if (sequence_size(bytes_[from]) <= back) {
+            continue;
+        }
+        bool prefix = true;
+        for (std::uint8_t i = 1; prefix && i < back; ++i) {
+            prefix = i == 1 ? fits_second(bytes_[from], bytes_[from + 1])
+                            : is_continuation(bytes_[from + i]);
+        }
+        while (prefix && shown_ > from) {
+            unshow(static_cast<std::uint8_t>(shown_ - 1), answer);
+            answer.action = key_action::erase;
+        }
+        break;
+    }
+    return answer;
+}
+
+// Takes the character shown from start, the last one on the screen, off it.
+void line_echo::unshow(std::uint8_t start, key_answer& answer) noexcept {
     append_erase(answer, static_cast<std::uint8_t>(shape_[start] >> columns_shift));
     shape_[start] = 0;
     shown_ = start;
-    answer.action = key_action::erase;
-    // What is left of the character is the start of a sequence: held again.
-    settle(answer);
-    if (answer.action == key_action::pending) {
-        answer.action = key_action::erase;
-    }
-    return answer;
 }
 
 key_answer line_echo::finish() noexcept {

@@ -147,7 +147,8 @@ private:
 //  - a byte taken back that showed as part of a character takes the whole
 //    character off the screen; the bytes of it still kept (a sequence cut
 //    short) show when a byte that cannot go on with them comes, or at the
-//    end of the line;
+//    end of the line; so the screen always shows what the echo of the
+//    bytes kept, fed without a BS, would show;
 //  - the answers' actions: store (something shown), erase, pending (held,
 //    nothing shown yet), ignore (nothing to show).
 class line_echo {
@@ -166,6 +167,7 @@ public:
 private:
     void settle(key_answer& answer) noexcept;
     void show(std::uint8_t size, key_answer& answer) noexcept;
+    void unshow(std::uint8_t start, key_answer& answer) noexcept;
 
     character_width width_;
     std::uint8_t count_ = 0;  // bytes kept

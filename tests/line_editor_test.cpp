@@ -280,4 +280,118 @@ TEST(LineEcho, RedirectedBytesShowAsTheEditorShowsThem) {
     }
 }
 
+// What a UTF-8 terminal makes of an echo: the cells it fills, and whether
+// it met a control it would act on. BS moves back a cell; printable ASCII
+// and a byte that starts no complete sequence take a cell; a well-formed
+// sequence takes its width. A C0 control other than BS (BEL and CR where
+// allowed), DEL, a C1 control in UTF-8 and a byte 0x80 to 0x9F outside a
+// sequence are controls.
+struct terminal_view {
+    std::vector<std::string> cells;
+    bool acted_on_control = false;
+};
+
+terminal_view view(const std::string& echo, const std::string& allowed_controls) {
+    terminal_view v;
+    std::size_t column = 0;
+    auto put = [&](const std::string& cell, std::size_t width) {
+        if (v.cells.size() < column + width) v.cells.resize(column + width, " ");
+        v.cells[column] = cell;
+        for (std::size_t i = 1; i < width; ++i) v.cells[column + i].clear();
+        column += width;
+    };
+    for (std::size_t i = 0; i < echo.size();) {
+        const auto byte = static_cast<std::uint8_t>(echo[i]);
+        if (byte == '\b') {
+            if (column > 0) --column;
+            ++i;
+            continue;
+        }
+        if (byte < 0x20 || byte == 0x7F) {
+            if (allowed_controls.find(static_cast<char>(byte)) == std::string::npos) {
+                v.acted_on_control = true;
+            }
+            ++i;
+            continue;
+        }
+        std::size_t size = byte < 0x80 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC2 ? 2 : 0;
+        bool whole = size > 0 && i + size <= echo.size();
+        for (std::size_t k = 1; whole && k < size; ++k) {
+            whole = (static_cast<std::uint8_t>(echo[i + k]) & 0xC0) == 0x80;
+        }
+        if (whole && size > 1) {
+            // The editor's own checks of overlong forms are not the point
+            // here: any such run is one character to this terminal.
+            const auto second = static_cast<std::uint8_t>(echo[i + 1]);
+            if (size == 2 && byte == 0xC2 && second <= 0x9F) v.acted_on_control = true;
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(echo.data() + i);
+            put(echo.substr(i, size), test_width(bytes, static_cast<std::uint8_t>(size)));
+            i += size;
+        } else if (byte >= 0x80 && byte <= 0x9F) {
+            v.acted_on_control = true;  // a raw C1 control
+            ++i;
+        } else {
+            put(std::string(1, echo[i]), 1);  // printable, or a byte that starts nothing whole
+            ++i;
+        }
+    }
+    while (!v.cells.empty() && v.cells.back() == " ") v.cells.pop_back();
+    return v;
+}
+
+// Every line of up to four bytes from an alphabet of the awkward ones
+// (controls, C1 bytes, lead bytes, continuations, BS), kept and taken back
+// as redirected input: no echo ever makes the terminal act on a control,
+// and what the screen ends with is what the echo of the bytes finally kept
+// shows: a BS took off exactly what it had to.
+TEST(LineEcho, NoControlReachesTheTerminalAndEveryEraseIsWhole) {
+    const std::string alphabet("\x00\x08\x1b[a\x7f\x80\x9b\xa0\xbf\xc2\xc3\xe4\xb8\xad\xf0\x9f\xff", 18);
+    const std::size_t n = alphabet.size();
+    for (std::size_t length = 1; length <= 4; ++length) {
+        std::size_t total = 1;
+        for (std::size_t i = 0; i < length; ++i) total *= n;
+        for (std::size_t code = 0; code < total; ++code) {
+            std::string line;
+            std::string kept;
+            for (std::size_t i = 0, c = code; i < length; ++i, c /= n) {
+                const char byte = alphabet[c % n];
+                line += byte;
+                if (byte != '\b') {
+                    kept += byte;
+                } else if (!kept.empty()) {
+                    kept.pop_back();
+                }
+            }
+            const terminal_view seen = view(echo_of(line), "");
+            const terminal_view clean = view(echo_of(kept), "");
+            if (seen.acted_on_control || seen.cells != clean.cells) {
+                ADD_FAILURE() << "line " << testing::PrintToString(line) << " echoes "
+                              << testing::PrintToString(echo_of(line));
+                return;
+            }
+        }
+    }
+}
+
+// The same for the line editor: whatever is typed, the echo holds no
+// control but BS, BEL and the CR that ends the line.
+TEST(LineEditor, NoControlReachesTheTerminal) {
+    const std::string alphabet("\x01\x08\x1b[O1D~a\x7f\x85\x9b\xa0\xc2\xe4\xb8\xf0\x9f\xff", 19);
+    const std::size_t n = alphabet.size();
+    for (std::size_t length = 1; length <= 4; ++length) {
+        std::size_t total = 1;
+        for (std::size_t i = 0; i < length; ++i) total *= n;
+        for (std::size_t code = 0; code < total; ++code) {
+            std::string typed;
+            for (std::size_t i = 0, c = code; i < length; ++i, c /= n) typed += alphabet[c % n];
+            const editor_run run = edit({typed}, 15, true);
+            if (view(run.echo, "\a\r").acted_on_control) {
+                ADD_FAILURE() << "typed " << testing::PrintToString(typed) << " echoes "
+                              << testing::PrintToString(run.echo);
+                return;
+            }
+        }
+    }
+}
+
 }  // namespace
