@@ -283,8 +283,9 @@ bool read_line_looking_ahead(line_being_read& line, bool socket) {
         take_seen(used);
         if (cr_ends_look) {
             char next = 0;
-            if ((socket ? peek_socket(&next, 1, false) : peek_pipe(&next, 1, SPLICE_F_NONBLOCK)) == 1 &&
-                next == '\n') {
+            const ssize_t seen = socket ? peek_socket(&next, 1, false)
+                                        : peek_pipe(&next, 1, SPLICE_F_NONBLOCK);
+            if (seen == 1 && next == '\n') {
                 take_seen(1);
             }
         }
@@ -303,22 +304,24 @@ bool read_line_looking_ahead(line_being_read& line, bool socket) {
 // however long, so a BS anywhere in it counts; what follows the line end
 // within it is dropped, and the next message stays for the next reader.
 void read_message_line(line_being_read& line) {
-    std::size_t size = bytes_from([] { return recv(STDIN_FILENO, chunk, sizeof chunk, MSG_PEEK | MSG_TRUNC); });
+    // With MSG_TRUNC the look gives the size of the whole message.
+    const std::size_t waiting = bytes_from(
+        [] { return recv(STDIN_FILENO, chunk, sizeof chunk, MSG_PEEK | MSG_TRUNC); });
     char* into = chunk;
-    if (size > sizeof chunk) {
-        void* room = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (room == MAP_FAILED) {
+    std::size_t room = sizeof chunk;
+    if (waiting > room) {
+        void* mapped = mmap(nullptr, waiting, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) {
             fail_on_input(errno);
         }
-        into = static_cast<char*>(room);
-    } else {
-        size = sizeof chunk;
+        into = static_cast<char*>(mapped);
+        room = waiting;
     }
     // Another reader may have taken that message meanwhile: what counts is
     // the message this call takes, cut to the room there is.
-    std::size_t n = bytes_from([&] { return recv(STDIN_FILENO, into, size, MSG_TRUNC); });
-    if (n > size) {
-        n = size;
+    std::size_t n = bytes_from([&] { return recv(STDIN_FILENO, into, room, MSG_TRUNC); });
+    if (n > room) {
+        n = room;
     }
     line_end end{};
     (void)take(line, into, n, end);
