@@ -44,8 +44,9 @@ bool is_parameter(std::uint8_t byte) { return byte >= 0x30 && byte <= 0x3F; }
 bool is_intermediate(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x2F; }
 bool is_final(std::uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
 
-// How a single byte shows when it is not part of a UTF-8 sequence: control
-// characters as the terminal itself shows them (^A, ^[), bytes 0x80 to 0xBF
+// How many columns a single byte takes when it is not part of a UTF-8
+// sequence: control characters as the terminal itself shows them (^A, ^[,
+// DEL as ^?, which only redirected input keeps), bytes 0x80 to 0xBF
 // as cat -v shows them, since raw they may be C1 controls (0x9B opens a
 // control sequence) or glue onto a neighbour in a UTF-8 terminal.
 std::uint8_t single_columns(std::uint8_t byte) {
