@@ -30,17 +30,23 @@ void drain(int fd, std::string& into) {
 }
 
 // Whether the process sits in poll or ppoll: the first field of
-// /proc/PID/syscall is the number of the call it is blocked in.
-bool waits_in_poll(pid_t pid) {
+// /proc/PID/syscall is the number of the call it is blocked in, or
+// "running". Unknown where the system does not show it.
+enum class poll_wait { yes, no, unknown };
+
+poll_wait waits_in_poll(pid_t pid) {
     std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+    if (!syscall) {
+        return poll_wait::unknown;
+    }
     long number = -1;
     if (!(syscall >> number)) {
-        return false;  // "running"
+        return poll_wait::no;
     }
 #ifdef SYS_poll
-    if (number == SYS_poll) return true;
+    if (number == SYS_poll) return poll_wait::yes;
 #endif
-    return number == SYS_ppoll;
+    return number == SYS_ppoll ? poll_wait::yes : poll_wait::no;
 }
 
 }  // namespace
@@ -182,9 +188,11 @@ process_result run_process(const std::vector<std::string>& argv, const process_o
         }
         if (later_pending && pending.size() == written && later_at < 0 &&
             result.out.find(options.later_after) != std::string::npos) {
-            if (!options.later_when_waiting) {
+            const poll_wait waiting =
+                options.later_when_waiting ? waits_in_poll(pid) : poll_wait::unknown;
+            if (waiting == poll_wait::unknown) {
                 later_at = now + options.later_delay_ms;
-            } else if (waits_in_poll(pid)) {
+            } else if (waiting == poll_wait::yes) {
                 later_at = now;
             } else {
                 wake_at(now + 5);  // looked at again shortly

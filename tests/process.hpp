@@ -32,7 +32,7 @@ struct process_options {
     int later_delay_ms = 0;
     // Instead of after later_delay_ms: once the program sits waiting in
     // poll, as /proc shows it, so that the later input is sure to come
-    // while it waits.
+    // while it waits (after later_delay_ms where /proc does not show it).
     bool later_when_waiting = false;
     // Its standard input's writer stays open until its outputs have ended,
     // so that only the bytes written can wake a wait, not the writer's end.
