@@ -8,11 +8,13 @@
 #include <semaphore.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -27,12 +29,32 @@ void drain(int fd, std::string& into) {
     }
 }
 
+// Whether the process sits in poll or ppoll: the first field of
+// /proc/PID/syscall is the number of the call it is blocked in, or
+// "running". Unknown where the system does not show it.
+enum class poll_wait { yes, no, unknown };
+
+poll_wait waits_in_poll(pid_t pid) {
+    std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+    if (!syscall) {
+        return poll_wait::unknown;
+    }
+    long number = -1;
+    if (!(syscall >> number)) {
+        return poll_wait::no;
+    }
+#ifdef SYS_poll
+    if (number == SYS_poll) return poll_wait::yes;
+#endif
+    return number == SYS_ppoll ? poll_wait::yes : poll_wait::no;
+}
+
 }  // namespace
 
 process_result run_process(const std::vector<std::string>& argv, const process_options& options) {
     int in[2], out[2], err[2];
     const int made_in = options.stdin_socket
-                            ? socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in)
+                            ? socketpair(AF_UNIX, options.stdin_socket_type | SOCK_CLOEXEC, 0, in)
                             : pipe2(in, O_CLOEXEC);
     if (made_in != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe");
@@ -166,7 +188,15 @@ process_result run_process(const std::vector<std::string>& argv, const process_o
         }
         if (later_pending && pending.size() == written && later_at < 0 &&
             result.out.find(options.later_after) != std::string::npos) {
-            later_at = now + options.later_delay_ms;
+            const poll_wait waiting =
+                options.later_when_waiting ? waits_in_poll(pid) : poll_wait::unknown;
+            if (waiting == poll_wait::unknown) {
+                later_at = now + options.later_delay_ms;
+            } else if (waiting == poll_wait::yes) {
+                later_at = now;
+            } else {
+                wake_at(now + 5);  // looked at again shortly
+            }
         }
         if (later_at >= 0 && later_pending) {
             if (now >= later_at) {
@@ -208,10 +238,15 @@ process_result run_process(const std::vector<std::string>& argv, const process_o
         if (in_at >= 0 && fds[in_at].revents != 0) {
             const ssize_t w = write(in[1], pending.data() + written, pending.size() - written);
             if (w > 0) written += static_cast<std::size_t>(w);
-            if ((w < 0 && errno != EAGAIN) || (written == pending.size() && !later_pending)) {
+            if ((w < 0 && errno != EAGAIN) ||
+                (written == pending.size() && !later_pending && !options.stdin_left_open)) {
                 close(in[1]);
                 in_open = false;
             }
+        }
+        if (in_open && options.stdin_left_open && !out_open && !err_open) {
+            close(in[1]);
+            in_open = false;
         }
         if (in_open && !out_open && later_pending && later_at < 0) {
             // The marker can no longer come: the later input is never due.

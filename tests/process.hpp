@@ -3,6 +3,8 @@
 // back what it wrote and how it ended. For the tests of the real binary.
 #pragma once
 
+#include <sys/socket.h>
+
 #include <string>
 #include <vector>
 
@@ -28,8 +30,18 @@ struct process_options {
     std::string later_input;
     std::string later_after;
     int later_delay_ms = 0;
+    // Instead of after later_delay_ms: once the program sits waiting in
+    // poll, as /proc shows it, so that the later input is sure to come
+    // while it waits (after later_delay_ms where /proc does not show it).
+    bool later_when_waiting = false;
+    // Its standard input's writer stays open until its outputs have ended,
+    // so that only the bytes written can wake a wait, not the writer's end.
+    bool stdin_left_open = false;
     bool stdin_nonblocking = false; // its standard input's file description is O_NONBLOCK
-    bool stdin_socket = false;      // the input comes through a stream socket, not a pipe
+    bool stdin_socket = false;      // the input comes through a socket, not a pipe
+    // The socket's type: SOCK_STREAM, or SOCK_SEQPACKET or SOCK_DGRAM, where
+    // input and later_input are one message each.
+    int stdin_socket_type = SOCK_STREAM;
     int stdin_fd = -1;              // when set, this descriptor is its standard input instead
     // Its standard output a non-blocking pipe that is full when it starts
     // and is read only stdout_full_ms later; the filling is not in out.
