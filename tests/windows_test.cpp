@@ -385,6 +385,80 @@ TEST(WindowsUnderWine, NowaitPipeIsWaitedFor) {
     }
 }
 
+// The command line: what the Linux program answers, with lines ending in
+// CR LF; "/?" is the help too, whose usage line names it and which points
+// to README.txt instead of the manual. Wine writes the command line from
+// the arguments, quoting them as Windows expects, and the program splits
+// it back: blanks, quotes and backslashes come through as given.
+std::string with_crlf(const std::string& text) {
+    std::string crlf;
+    for (const char c : text) {
+        if (c == '\n') {
+            crlf += '\r';
+        }
+        crlf += c;
+    }
+    return crlf;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+TEST(WindowsUnderWine, OptionsAsOnLinux) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--help"}, {"-h"}, {"/?"}, {"--version"}, {"-V"},
+        {"--help", "--bogus"}, {"-V", "x"}, {"/?", "-V"}, {"--bogus", "--help"},
+        {"-hV"}, {"/h"}, {"-?"}, {""}, {"15/06/1990"},
+        {"a b"}, {"a\"b"}, {"a\\\"b\\"}, {"\\\\x\\"}, {"\"\""}, {"\t x"},
+        {"\x1b]2;x\a"}, {"\x1b[6n"}, {"\xc2\x9b" "2J"}, {"it's \xc3\xa9 \xe2\x82\xac"},
+    };
+    process_options options;
+    options.input = "15/06/1990\r\n";  // there to be left unread
+    options.env = {"LC_ALL=C.UTF-8"};
+    const process_result native_help = run_with_deadline({COMPLEANNO_BINARY, "--help"}, options);
+    const std::string windows_help = with_crlf(replaced(
+        replaced(native_help.out, "Uso: compleanno [-h", "Uso: compleanno [/? | -h"),
+        "man compleanno", "README.txt"));
+    for (const std::vector<std::string>& arguments : cases) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        std::vector<std::string> windows_argv = {WINE64, COMPLEANNO_EXE};
+        windows_argv.insert(windows_argv.end(), arguments.begin(), arguments.end());
+        std::vector<std::string> native_argv = {COMPLEANNO_BINARY};
+        native_argv.insert(native_argv.end(), arguments.begin(), arguments.end());
+        const process_result windows = run_with_deadline(windows_argv, options);
+        ASSERT_FALSE(windows.timed_out);
+        if (arguments[0] == "/?") {
+            EXPECT_EQ(windows.out, windows_help);
+            EXPECT_EQ(windows.err, "");
+            EXPECT_EQ(windows.exit_code, 0);
+            continue;
+        }
+        const process_result native = run_with_deadline(native_argv, options);
+        const bool help = native.out == native_help.out;
+        EXPECT_EQ(windows.out, help ? windows_help : with_crlf(native.out));
+        EXPECT_EQ(windows.err, with_crlf(native.err));
+        EXPECT_EQ(windows.exit_code, native.exit_code);
+        EXPECT_EQ(native.exit_code == 64, !native.err.empty());
+    }
+}
+
+// The help and the version on a standard output that cannot be written:
+// status 74 and the line that says why, word for word as on Linux.
+TEST(WindowsUnderWine, OptionsOnAFullDevice) {
+    for (const char* option : {"/?", "--help", "-V"}) {
+        SCOPED_TRACE(option);
+        process_options options;
+        options.stdout_path = "/dev/full";
+        const process_result windows = run_with_deadline({WINE64, COMPLEANNO_EXE, option}, options);
+        EXPECT_EQ(windows.err,
+                  "compleanno: impossibile scrivere sullo standard output: No space left on device\n");
+        EXPECT_EQ(windows.exit_code, 74);
+    }
+}
+
 // --- on a console -----------------------------------------------------------
 
 // A run with a pseudo-terminal as standard input (and as its controlling
