@@ -494,6 +494,14 @@ console_run run_on_console(const std::vector<std::string>& argv,
     for (std::string& a : args) argp.push_back(a.data());
     argp.push_back(nullptr);
     const pid_t pid = fork();
+    if (pid < 0) {
+        ADD_FAILURE() << "fork";
+        close(master);
+        close(slave);
+        close(out[0]);
+        close(out[1]);
+        return run;
+    }
     if (pid == 0) {
         setsid();
         ioctl(slave, TIOCSCTTY, 0);
