@@ -360,7 +360,7 @@ TEST(WindowsUnderWine, FileGivenBackPast4GiB) {
         command.insert(command.end(), program.begin(), program.end());
         process_options options;
         options.stdin_fd = file;
-        const process_result r = run_with_deadline(command, options);
+        process_result r = run_with_deadline(command, options);
         close(file);
         return r;
     };
