@@ -709,6 +709,23 @@ TEST(WindowsUnderWine, ConsoleShowsTheLineAndGetsItsModeBack) {
     }
 }
 
+// A refused argument on Wine's console: written as characters, so that a
+// letter beyond ASCII shows as itself whatever the console's code page,
+// and its control bytes quoted, so that none reaches the terminal.
+TEST(WindowsUnderWine, RefusalOnTheConsoleShowsItsCharacters) {
+    const console_run windows = run_on_console(
+        {WINE64, COMPLEANNO_EXE, "\x1b]2;x\a \xc3\xa9\xe2\x82\xac"}, {}, true);
+    ASSERT_FALSE(windows.timed_out) << windows.out;
+    EXPECT_EQ(windows.exit_code, 64);
+    EXPECT_EQ(windows.out.find("\x1b]"), std::string::npos) << testing::PrintToString(windows.out);
+    const std::vector<std::string> rows = rendered(windows.out);
+    EXPECT_NE(std::find(rows.begin(), rows.end(),
+                        "compleanno: argomento non valido: '\\033]2;x\\a \xc3\xa9\xe2\x82\xac' "
+                        "(vedi compleanno --help)"),
+              rows.end())
+        << testing::PrintToString(windows.out);
+}
+
 // --- without Wine ---------------------------------------------------------
 
 TEST(WindowsExecutable, IsAConsoleProgramForX86_64ThatImportsKernel32Alone) {
