@@ -155,9 +155,9 @@ public:
     // The LF of a CR LF: taken when it is the next byte. A pipe is looked
     // at first, and one that holds nothing yet is not waited for. A pipe
     // that cannot be looked at (under Wine, a Unix pipe or socket: error
-    // 50) has its next byte read, waiting for it as needed: an LF is the
-    // rest of the line end, and any other byte is taken from the next
-    // reader, which, with no look, only the byte itself could tell.
+    // 50) has its next byte read, waited for as needed, since only reading
+    // it can tell an LF: that is the rest of the line end, and any other
+    // byte is lost to the next reader, which is rarer than a CR LF.
     void take_line_feed() {
         if (used_ == filled_) {
             if (type_ == FILE_TYPE_PIPE) {
@@ -199,24 +199,17 @@ private:
     // A pipe in PIPE_NOWAIT mode answers a read with nothing there by
     // ERROR_NO_DATA: the run waits for input, as it does on Linux for a
     // non-blocking one, without changing the mode of a handle it may
-    // share. A pipe has no wait for its data, so it is looked at again
-    // after a pause.
+    // share. Such a pipe offers nothing to wait on, so the read is made
+    // again after a pause. False, with the error as the last error, when
+    // the read fails otherwise.
     bool read_waiting(DWORD size, DWORD& n) {
-        for (;;) {
-            if (ReadFile(in_, chunk, size, &n, nullptr) != 0) {
-                return true;
-            }
-            const DWORD error = GetLastError();
-            if (error != ERROR_NO_DATA) {
-                SetLastError(error);
+        while (ReadFile(in_, chunk, size, &n, nullptr) == 0) {
+            if (GetLastError() != ERROR_NO_DATA) {
                 return false;
             }
-            DWORD available = 0;
-            while (PeekNamedPipe(in_, nullptr, 0, nullptr, &available, nullptr) != 0 &&
-                   available == 0) {
-                Sleep(pause_ms);
-            }
+            Sleep(pause_ms);
         }
+        return true;
     }
 
     bool refill() {
