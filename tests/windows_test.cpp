@@ -3,10 +3,11 @@
 // and date of the DOSBox test's table and for inputs that only redirected
 // input gives (line ends, backspaces, long lines, NUL, bytes above 127, no
 // input at all), the same bytes on standard output and standard error and
-// the same exit status; so too when standard output cannot be written, and
-// on Wine's console, typed at key by key. Without Wine: the .exe is a
-// console program for x86-64 that imports KERNEL32 alone, and the zip holds
-// what a Windows user needs.
+// the same exit status; so too for two runs sharing one input, when
+// standard output cannot be written, for the options, and on Wine's
+// console, typed at key by key. Without Wine: the .exe is a console
+// program for x86-64 that imports KERNEL32 alone, and the zip holds what a
+// Windows user needs.
 //
 // One Wine prefix in the build tree and one wineserver for the whole run:
 // a Wine start on a prefix of its own costs seconds, a run on a warm
