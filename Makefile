@@ -15,6 +15,8 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # What the build and the tests need on a Debian machine.
 BUILD_PACKAGES = cmake g++ make
 TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev faketime dosbox lintian
+# setpriv, which ties DOSBox's life to the test that runs it.
+TEST_PACKAGES += util-linux
 # compleanno.exe, built by the cross compiler and tested under Wine.
 WINDOWS_PACKAGES = g++-mingw-w64-x86-64
 TEST_PACKAGES += $(WINDOWS_PACKAGES) wine64
