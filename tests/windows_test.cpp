@@ -18,12 +18,15 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -799,6 +802,84 @@ TEST(WindowsZip, HoldsTheProgramTheReadmeAndTheLicence) {
         }
         EXPECT_EQ(as_lf, read_file(original));
     }
+}
+
+// The zip's central directory: each entry's name, its DOS time and date,
+// and the Unix mode in the high half of its external attributes.
+struct zip_entry {
+    std::string name;
+    std::uint16_t time;
+    std::uint16_t date;
+    std::uint32_t mode;
+};
+
+std::uint32_t little_endian(const std::string& bytes, std::size_t at, int size) {
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i) {
+        value = value << 8 | static_cast<unsigned char>(bytes.at(at + i));
+    }
+    return value;
+}
+
+std::vector<zip_entry> zip_directory(const std::string& zip) {
+    const std::size_t end = zip.rfind(std::string("PK\5\6", 4));
+    EXPECT_NE(end, std::string::npos) << "no end of central directory";
+    std::vector<zip_entry> entries;
+    if (end == std::string::npos) {
+        return entries;
+    }
+    const std::uint32_t count = little_endian(zip, end + 10, 2);
+    std::size_t at = little_endian(zip, end + 16, 4);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        EXPECT_EQ(little_endian(zip, at, 4), 0x02014b50u) << "entry " << i;
+        const std::uint32_t name_size = little_endian(zip, at + 28, 2);
+        entries.push_back({zip.substr(at + 46, name_size),
+                           static_cast<std::uint16_t>(little_endian(zip, at + 12, 2)),
+                           static_cast<std::uint16_t>(little_endian(zip, at + 14, 2)),
+                           little_endian(zip, at + 38, 4) >> 16});
+        at += 46 + name_size + little_endian(zip, at + 30, 2) + little_endian(zip, at + 32, 2);
+    }
+    return entries;
+}
+
+// The time of the last commit, as the zip is packed: from git, or in a
+// tree from make dist (no .git) the time every file carries.
+std::time_t last_commit_time() {
+    const process_result top = run_process({"git", "-C", SOURCE_DIR, "rev-parse", "--show-toplevel"}, {});
+    if (top.exit_code == 0 && top.out == std::string(SOURCE_DIR) + "\n") {
+        const process_result log =
+            run_process({"git", "-C", SOURCE_DIR, "log", "-1", "--format=%ct"}, {});
+        EXPECT_EQ(log.exit_code, 0) << log.err;
+        return static_cast<std::time_t>(std::stoll(log.out));
+    }
+    struct stat info {};
+    EXPECT_EQ(stat(SOURCE_DIR "/CMakeLists.txt", &info), 0);
+    return info.st_mtime;
+}
+
+TEST(WindowsZip, IsTheSameBytesFromOneCommit) {
+    if (std::getenv("SOURCE_DATE_EPOCH") != nullptr) {
+        GTEST_SKIP() << "SOURCE_DATE_EPOCH set: the zip's time is the caller's";
+    }
+    const std::time_t commit = last_commit_time();
+    std::tm utc{};
+    gmtime_r(&commit, &utc);
+    // A zip's time counts seconds by twos.
+    const auto dos_time = static_cast<std::uint16_t>(utc.tm_hour << 11 | utc.tm_min << 5 | utc.tm_sec / 2);
+    const auto dos_date =
+        static_cast<std::uint16_t>((utc.tm_year - 80) << 9 | (utc.tm_mon + 1) << 5 | utc.tm_mday);
+    const std::vector<zip_entry> entries = zip_directory(read_file(WINDOWS_ZIP));
+    const std::string t = WINDOWS_ZIP_TOP;
+    std::vector<std::string> names;
+    for (const zip_entry& entry : entries) {
+        SCOPED_TRACE(entry.name);
+        names.push_back(entry.name);
+        EXPECT_EQ(entry.time, dos_time) << "not the last commit's time, in UTC";
+        EXPECT_EQ(entry.date, dos_date) << "not the last commit's date, in UTC";
+        EXPECT_EQ(entry.mode, entry.name.ends_with(".exe") ? 0100755u : 0100644u) << std::oct << entry.mode;
+    }
+    // In a fixed order, not the directory's.
+    EXPECT_EQ(names, (std::vector<std::string>{t + "/LICENSE.txt", t + "/README.txt", t + "/compleanno.exe"}));
 }
 
 }  // namespace
