@@ -5,7 +5,8 @@ MAKEFLAGS += --no-print-directory
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
-# make package builds here, with Debian's hardening flags and no tests.
+# make package leaves the Debian source package, the .deb and its debug
+# symbols here, built by dpkg-buildpackage from a copy of the committed tree.
 PACKAGE_DIR ?= build-package
 # How long `make fuzz` runs; the bounded run of `make test` is set in
 # tests/fuzz/CMakeLists.txt.
@@ -15,6 +16,8 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # What the build and the tests need on a Debian machine.
 BUILD_PACKAGES = cmake g++ make
 TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev faketime dosbox lintian
+# setpriv, which ties DOSBox's life to the test that runs it.
+TEST_PACKAGES += util-linux
 # compleanno.exe, built by the cross compiler and tested under Wine.
 WINDOWS_PACKAGES = g++-mingw-w64-x86-64
 TEST_PACKAGES += $(WINDOWS_PACKAGES) wine64
@@ -26,7 +29,7 @@ TEST_PACKAGES += locales libc-l10n
 BENCH_PACKAGES = $(BUILD_PACKAGES) binutils valgrind time
 
 .PHONY: all build run test test-native test-sanitize deps clean bench dos
-.PHONY: fuzz fuzz-build test-fuzz lint windows windows-zip
+.PHONY: fuzz fuzz-build test-fuzz lint windows windows-zip dist
 
 all: build
 
@@ -49,11 +52,12 @@ windows windows-zip:
 	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build $(BUILD_DIR) --target $@
 
-# The program's status is an answer (the days left), not a failure: it is
-# shown in a line of its own and make goes on as after a success. Ctrl-C
-# ends the program at once; the shell then only ends the half-typed line,
-# so that make's own end says nothing.
-run: build
+# The program alone is built, not the tests. Its status is an answer (the
+# days left), not a failure: it is shown in a line of its own and make goes
+# on as after a success. Ctrl-C ends the program at once; the shell then
+# only ends the half-typed line, so that make's own end says nothing.
+run: $(BUILD_DIR)/CMakeCache.txt
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target compleanno
 	@trap 'interrupted=1' INT; status=0; ./$(BUILD_DIR)/compleanno || status=$$?; \
 	if [ -n "$${interrupted:-}" ]; then echo; else printf '\n(stato di uscita: %s)\n' "$$status"; fi
 
@@ -124,41 +128,42 @@ clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(PACKAGE_DIR)
 
 # Installing and packaging, like any other Unix program. DESTDIR, when set,
-# is honoured by cmake --install for staged installs.
+# is honoured for staged installs, by make install and make uninstall alike.
 PREFIX ?= /usr/local
-PACKAGE_TOOLS = dpkg-dev file
+# What dpkg-buildpackage needs beside the build's own: debian/control's
+# Build-Depends.
+PACKAGE_TOOLS = dpkg-dev debhelper faketime
 TEST_PACKAGES += groff-base $(PACKAGE_TOOLS)
-# What make install did, for make uninstall: a copy of CMake's manifest,
-# which the install tests overwrite in the build tree.
-INSTALLED_LIST = $(BUILD_DIR)/installed-files.txt
+# What each make install wrote, one record for each DESTDIR and PREFIX, for
+# make uninstall (scripts/installed-files).
+INSTALL_RECORDS ?= $(BUILD_DIR)/installed
+# Both made absolute, so that DESTDIR=stage, ./stage and stage/ are one place
+# whatever directory cmake runs in.
+install_destdir = $(if $(DESTDIR),$(abspath $(DESTDIR)))
+install_prefix = $(abspath $(PREFIX))
 
 .PHONY: install install-strip uninstall package
 
-# Stripped, as GNU's install-strip has it; both names do the same.
-install install-strip: build
-	cmake --install $(BUILD_DIR) --prefix $(PREFIX) --strip
-	@cp $(BUILD_DIR)/install_manifest.txt $(INSTALLED_LIST)
+# Only what is installed is built. Stripped, as GNU's install-strip has it;
+# both names do the same.
+install install-strip: $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target installable
+	DESTDIR="$(install_destdir)" cmake --install $(BUILD_DIR) --prefix "$(install_prefix)" --strip
+	@./scripts/installed-files record "$(INSTALL_RECORDS)" "$(install_destdir)" "$(install_prefix)" \
+		$(BUILD_DIR)/install_manifest.txt
 
-# Removes the files of the last make install, names each, and then the
-# program's own directories if they are left empty. CMake's manifest ends
-# without a line break, hence the test of the last, unfinished line.
+# Removes what make install wrote with the same DESTDIR and PREFIX, and
+# nothing of any other install.
 uninstall:
-	@if [ ! -f $(INSTALLED_LIST) ]; then echo "uninstall: nothing installed from $(BUILD_DIR)"; exit 0; fi; \
-	while IFS= read -r file || [ -n "$$file" ]; do \
-		if [ -e "$$file" ] || [ -L "$$file" ]; then rm -f "$$file" && echo "Removed $$file"; fi; \
-		case $$file in */compleanno/*) rmdir "$${file%/*}" 2>/dev/null || true;; esac; \
-	done <$(INSTALLED_LIST); \
-	rm -f $(INSTALLED_LIST)
+	@./scripts/installed-files remove "$(INSTALL_RECORDS)" "$(install_destdir)" "$(install_prefix)"
 
-# Built apart from the ordinary build, with Debian's hardening flags; two
-# runs on one commit give the same .deb, its times taken from the commit.
-$(PACKAGE_DIR)/CMakeCache.txt:
+# The Debian way: debian/ read by dpkg-buildpackage, from a copy of the
+# committed tree (or of this tree, unpacked from make dist, without .git).
+package:
 	@./scripts/ensure-packages $(BUILD_PACKAGES) $(PACKAGE_TOOLS)
-	cmake -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-		-DCOMPLEANNO_DPKG_BUILDFLAGS=ON
+	@./scripts/build-package $(PACKAGE_DIR) $(JOBS)
 
-package: $(PACKAGE_DIR)/CMakeCache.txt
-	cmake --build $(PACKAGE_DIR) -j $(JOBS)
-	@epoch=$${SOURCE_DATE_EPOCH:-$$(git log -1 --format=%ct 2>/dev/null)}; \
-	if [ -n "$$epoch" ]; then export SOURCE_DATE_EPOCH=$$epoch; fi; \
-	cd $(PACKAGE_DIR) && cpack -G DEB
+# build/compleanno-VERSION.tar.gz: the committed tree, its times the last
+# commit's, so that two runs on one commit give the same file.
+dist:
+	@./scripts/dist $(BUILD_DIR)

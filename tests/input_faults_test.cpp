@@ -304,6 +304,11 @@ protected:
             return "(no pipe)";
         }
         const pid_t child = fork();
+        if (child < 0) {
+            close(pipe_ends[0]);
+            close(pipe_ends[1]);
+            return "(no fork)";
+        }
         if (child == 0) {
             close(pipe_ends[0]);
             setenv("LOCPATH", locales_.c_str(), 1);

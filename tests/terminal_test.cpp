@@ -222,14 +222,14 @@ public:
         close(command[0]);
         report_ = report[0];
         command_ = command[1];
+        if (leader_ < 0) {
+            ADD_FAILURE() << "fork: " << std::strerror(errno);
+            return;
+        }
         if (options.session_leader) {
             program_ = leader_;
             direct_ = true;
             leader_ = -1;
-            return;
-        }
-        if (leader_ < 0) {
-            ADD_FAILURE() << "fork: " << std::strerror(errno);
             return;
         }
         if (!read_report(&program_, sizeof program_)) {
@@ -259,6 +259,16 @@ public:
 
     const termios& before() const { return before_; }
     pid_t program() const { return program_; }
+
+    // Sends signal to the program, and to nothing else: with no pid of it
+    // held (-1), kill would reach every process this one may signal.
+    void signal_program(int signal) const {
+        if (program_ > 0) {
+            kill(program_, signal);
+        } else {
+            ADD_FAILURE() << "no program to send signal " << signal << " to";
+        }
+    }
 
     termios settings() const {
         termios t{};
@@ -623,7 +633,7 @@ TEST_F(Terminal, InterruptedRunGivesTheTerminalBack) {
         if (c.key != nullptr) {
             run.press(c.key);
         } else {
-            kill(run.program(), c.signal);
+            run.signal_program(c.signal);
         }
         const int status = run.wait_for_end();
         ASSERT_TRUE(WIFSIGNALED(status)) << "wait status " << status;
@@ -645,11 +655,11 @@ TEST_F(Terminal, StopsGiveTheTerminalBackAndResumesTakeItAgain) {
         if (signal == SIGTSTP) {
             run.press("\x1a");
         } else {
-            kill(run.program(), signal);
+            run.signal_program(signal);
         }
         ASSERT_TRUE(run.wait_until_stopped());
         expect_same_settings(run.settings(), run.before());
-        kill(run.program(), SIGCONT);
+        run.signal_program(SIGCONT);
         ASSERT_TRUE(run.wait_for_settings(editing));
         expect_same_settings(run.settings(), editing);
     }
@@ -674,13 +684,13 @@ TEST_F(Terminal, FgDrawsTheLineAgainAfterTheShellsLines) {
     ASSERT_TRUE(run.wait_until_stopped());
     run.give_foreground('b');
     run.shell_writes("\r\n[1]+  Stopped    compleanno\r\n$ bg\r\n");
-    kill(run.program(), SIGCONT);
+    run.signal_program(SIGCONT);
     ASSERT_TRUE(run.wait_until_stopped());
     expect_same_settings(run.settings(), run.before());
 
     run.shell_writes("$ fg\r\ncompleanno\r\n");
     run.give_foreground('f');
-    kill(run.program(), SIGCONT);
+    run.signal_program(SIGCONT);
     ASSERT_TRUE(run.wait_for_settings(editing));
     run.type("6/1990\r");
     const int status = run.wait_for_end();
@@ -701,8 +711,8 @@ TEST_F(Terminal, BackgroundJobLeavesTheTerminalAloneAndEndsOnKill) {
     terminal_run run({COMPLEANNO_BINARY}, options);
     ASSERT_TRUE(run.wait_until_stopped());
     expect_same_settings(run.settings(), run.before());
-    kill(run.program(), SIGTERM);
-    kill(run.program(), SIGCONT);
+    run.signal_program(SIGTERM);
+    run.signal_program(SIGCONT);
     const int status = run.wait_for_end();
     ASSERT_TRUE(WIFSIGNALED(status)) << "wait status " << status;
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
@@ -740,7 +750,7 @@ TEST_F(Terminal, SuspendGivesTheTerminalBackAndResumeTakesItAgain) {
     ASSERT_TRUE(run.wait_until_stopped());
     expect_same_settings(run.settings(), run.before());
 
-    kill(run.program(), SIGCONT);
+    run.signal_program(SIGCONT);
     ASSERT_TRUE(run.wait_for_settings(editing));
     expect_same_settings(run.settings(), editing);
     run.type("4/5678\r");
