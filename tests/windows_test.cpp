@@ -848,6 +848,34 @@ TEST(WindowsUnderWine, CodePageKeysAreKeptAsOnDosAndShownAsLetters) {
     }
 }
 
+// Redirected input echoed on Wine's console: an escape sequence in a date
+// file (one that sets the window's title, one that makes a terminal answer)
+// reaches the terminal as ^[ and so on, a letter of the console's code page
+// as itself, and a Backspace takes back what the last byte showed; the run
+// ends as the Linux program's on the same bytes.
+TEST(WindowsUnderWine, RedirectedInputOnTheConsoleShowsNoControl) {
+    const std::string input = "\x1b]2;x\a1\x82\x1b[6n\b\b\r\n";
+    const std::filesystem::path file =
+        std::filesystem::path(WINE_PREFIX).parent_path() / "controls.txt";
+    write_file(file, input);
+    process_options options;
+    options.input = input;
+    const process_result native = run_with_deadline({COMPLEANNO_BINARY}, options);
+    const console_run shown = run_on_console(
+        {"sh", "-c", "exec env LC_ALL=C.UTF-8 \"$@\" <\"$0\"", file.string(), WINE64,
+         CONSOLE_PROBE, "--code-page", "850", COMPLEANNO_EXE},
+        {}, true);
+    ASSERT_FALSE(shown.timed_out) << shown.out;
+    EXPECT_EQ(report_of(shown.out).status, in_hexadecimal(native.exit_code)) << shown.out;
+    EXPECT_EQ(shown.out.find("\x1b]"), std::string::npos) << testing::PrintToString(shown.out);
+    EXPECT_EQ(shown.out.find("\x1b[6n"), std::string::npos) << testing::PrintToString(shown.out);
+    const std::vector<std::string> rows = rendered(shown.out);
+    EXPECT_NE(std::find(rows.begin(), rows.end(),
+                        "Dammi la tua data di nascita (gg/mm/aaaa): ^[]2;x^G1\xc3\xa9^[["),
+              rows.end())
+        << testing::PrintToString(shown.out);
+}
+
 // The Escape key with nothing after it in its key event, and Enter: the
 // Esc is kept and shown as on Linux. (Given as key events: Wine's console
 // reads an Esc and Enter typed close together on its terminal as Alt+Enter.)

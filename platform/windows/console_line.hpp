@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <windows.h>
 
+#include "platform/line_editor.hpp"
+
 enum class console_take {
     taken,          // the console is the editor's until read_console_line
     not_a_console,  // standard input is redirected
@@ -33,3 +35,33 @@ void give_back_console();
 // Writes all of bytes to standard output; false, with the Win32 error in
 // error, when it refuses them.
 bool write_all(const char* bytes, DWORD size, DWORD& error);
+
+// A console with UTF-8 as its code page shows each character in a column.
+std::uint8_t one_column_utf8(const std::uint8_t* bytes, std::uint8_t size);
+
+// The echo of redirected input where standard output is a console, as it
+// shows on a terminal on Linux: no byte of the line reaches the console as
+// a control it would act on (Wine's console passes an escape sequence on
+// to its terminal). In the console's output code page, a letter shows as
+// it is, a control byte as ^X, any other byte from 0x80 up as M-^X or M-X,
+// each taken back whole; with UTF-8 as the code page, by line_echo.
+class console_echo {
+public:
+    // True when standard output is a console; the echo then goes through
+    // the calls below instead of standard output's buffer.
+    bool open();
+    // A byte kept at the end of the line, and the last one taken back;
+    // false, with the Win32 error in error, when the console refuses them.
+    bool keep(std::uint8_t byte, DWORD& error);
+    bool take_back(DWORD& error);
+    // The line has ended: what is held shows, then the CR.
+    bool end_line(DWORD& error);
+
+private:
+    bool show(const key_answer& answer, DWORD& error);
+
+    UINT code_page_ = 0;
+    line_echo utf8_{one_column_utf8};
+    std::uint8_t count_ = 0;
+    std::uint8_t columns_[255] = {};  // how many columns each kept byte took
+};

@@ -253,6 +253,10 @@ constexpr std::uint8_t key_carriage_return = 13;
 std::uint8_t read_redirected_line(HANDLE in, std::uint8_t* text, std::uint8_t max_kept,
                                   bool echo) {
     input_bytes bytes(in);
+    // On a console the echo shows no byte raw that the console would act on.
+    console_echo on_console;
+    const bool to_console = echo && on_console.open();
+    DWORD error = 0;
     std::uint8_t kept = 0;
     std::uint8_t byte = 0;
     while (bytes.next(byte)) {
@@ -266,7 +270,11 @@ std::uint8_t read_redirected_line(HANDLE in, std::uint8_t* text, std::uint8_t ma
         if (byte == key_backspace) {
             if (kept > 0) {
                 --kept;
-                if (echo) {
+                if (to_console) {
+                    if (!on_console.take_back(error)) {
+                        fail_on_output(error);
+                    }
+                } else if (echo) {
                     put_byte('\b');
                     put_byte(' ');
                     put_byte('\b');
@@ -276,13 +284,21 @@ std::uint8_t read_redirected_line(HANDLE in, std::uint8_t* text, std::uint8_t ma
         }
         if (kept < max_kept) {
             text[kept++] = byte;
-            if (echo) {
+            if (to_console) {
+                if (!on_console.keep(byte, error)) {
+                    fail_on_output(error);
+                }
+            } else if (echo) {
                 put_byte(static_cast<char>(byte));
             }
         }
     }
     bytes.give_back_rest();
-    if (echo) {
+    if (to_console) {
+        if (!on_console.end_line(error)) {
+            fail_on_output(error);
+        }
+    } else if (echo) {
         put_byte('\r');
     }
     return kept;
