@@ -15,7 +15,9 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -32,13 +34,13 @@ using clock_type = std::chrono::steady_clock;
 // Long enough for a loaded machine and a sanitized build; only a failing
 // test ever waits this long.
 constexpr auto patience = std::chrono::seconds(20);
-// How long a person waits after a key that may show nothing.
-constexpr auto pause_between_keys = std::chrono::milliseconds(200);
 
 const std::string prompt = "Dammi la tua data di nascita (gg/mm/aaaa):";
 const std::string format_error = "Errore di formato: i separatori ammessi sono /*() x=:-";
 const std::string month_error = "Errore: il mese deve essere compreso tra 1 e 12";
 const std::string answer_106 = "Il tuo prossimo compleanno (34 anni) e' tra 106 giorni: auguri!";
+// Under LC_ALL=C.UTF-8, as every run here.
+const std::string read_error = "compleanno: impossibile leggere lo standard input: Input/output error";
 
 // --- the screen ---------------------------------------------------------
 
@@ -123,11 +125,26 @@ void expect_same_settings(const termios& actual, const termios& expected) {
 // --- a run on a pseudo-terminal ----------------------------------------------
 
 // How the program is started on the terminal.
+enum class sigttin_start { at_default, ignored, blocked };
+
 struct run_options {
     bool carriage_return_as_is = false;  // the terminal does not turn CR into LF
     std::string typed_ahead;             // typed before the program starts
     bool in_background = false;          // started as with &: the shell keeps the terminal
     bool session_leader = false;         // the program itself leads the session (ssh -t, xterm -e)
+    // The program leads the session, as above, while another process group
+    // holds the terminal's foreground: an orphaned background job.
+    bool orphaned_background = false;
+    sigttin_start sigttin = sigttin_start::at_default;  // as the program inherits it
+    bool sighup_ignored = false;         // as under nohup
+    // The terminal is the program's standard input only, not its controlling
+    // terminal (it has none).
+    bool not_controlling = false;
+    // Standard output and standard error are pipes that the test reads
+    // (output() and errors()); the terminal is standard input only.
+    bool output_to_pipes = false;
+    bool output_held = false;            // the terminal's output stopped, as by Ctrl-S
+    std::string preload;                 // LD_PRELOAD for the program
 };
 
 // The program runs in a process group of its own in the foreground of the
@@ -139,10 +156,14 @@ struct run_options {
 //
 // As a session leader itself, the program's process group is orphaned: the
 // system drops the stops of job control, and the test waits for it directly.
+//
+// Every wait is for an event: a setting of the terminal, an echo, the
+// program back in its wait for a key, a stop, the end. A signal goes only
+// to a process whose pid the run holds.
 class terminal_run {
 public:
     explicit terminal_run(const std::vector<std::string>& argv, bool carriage_return_as_is = false)
-        : terminal_run(argv, run_options{carriage_return_as_is, "", false, false}) {}
+        : terminal_run(argv, with_carriage_return(carriage_return_as_is)) {}
 
     terminal_run(const std::vector<std::string>& argv, const run_options& options) {
         winsize size{};
@@ -162,10 +183,14 @@ public:
         }
         tcgetattr(slave_, &before_);
         if (!options.typed_ahead.empty()) press(options.typed_ahead);
+        if (options.output_held) tcflow(slave_, TCOOFF);
 
         int report[2];
         int command[2];
-        if (pipe2(report, O_CLOEXEC) != 0 || pipe2(command, O_CLOEXEC) != 0) {
+        int out[2] = {-1, -1};
+        int err[2] = {-1, -1};
+        if (pipe2(report, O_CLOEXEC) != 0 || pipe2(command, O_CLOEXEC) != 0 ||
+            (options.output_to_pipes && (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0))) {
             ADD_FAILURE() << "pipe: " << std::strerror(errno);
             return;
         }
@@ -175,11 +200,19 @@ public:
         for (std::string& a : args) argp.push_back(a.data());
         argp.push_back(nullptr);
 
-        const auto start_program = [&argp] {
+        const auto start_program = [&argp, &options] {
             const rlimit no_core{0, 0};
             setrlimit(RLIMIT_CORE, &no_core);
             // A UTF-8 terminal, and the locale that says so.
             setenv("LC_ALL", "C.UTF-8", 1);
+            if (!options.preload.empty()) setenv("LD_PRELOAD", options.preload.c_str(), 1);
+            if (options.sigttin == sigttin_start::ignored) signal(SIGTTIN, SIG_IGN);
+            if (options.sigttin == sigttin_start::blocked) {
+                sigset_t ttin;
+                sigemptyset(&ttin);
+                sigaddset(&ttin, SIGTTIN);
+                sigprocmask(SIG_BLOCK, &ttin, nullptr);
+            }
             execvp(argp[0], argp.data());
             _exit(127);
         };
@@ -188,14 +221,28 @@ public:
             tcsetpgrp(0, group);
             signal(SIGTTOU, SIG_DFL);
         };
+        // The foreground holder is left to the run to end; as the subreaper
+        // it becomes the run's child when its parent, the program, ends.
+        if (options.orphaned_background) prctl(PR_SET_CHILD_SUBREAPER, 1);
         leader_ = fork();
         if (leader_ == 0) {
             setsid();
-            ioctl(slave_, TIOCSCTTY, 0);
+            if (!options.not_controlling) ioctl(slave_, TIOCSCTTY, 0);
+            if (options.sighup_ignored) signal(SIGHUP, SIG_IGN);
             dup2(slave_, 0);
-            dup2(slave_, 1);
-            dup2(slave_, 2);
-            if (options.session_leader) start_program();
+            dup2(options.output_to_pipes ? out[1] : slave_, 1);
+            dup2(options.output_to_pipes ? err[1] : slave_, 2);
+            if (options.orphaned_background) {
+                const pid_t holder = fork();
+                if (holder == 0) {
+                    setpgid(0, 0);
+                    for (;;) pause();
+                }
+                setpgid(holder, holder);
+                take_terminal_for(holder);
+                (void)!write(report[1], &holder, sizeof holder);
+            }
+            if (options.session_leader || options.orphaned_background) start_program();
             const pid_t program = fork();
             if (program == 0) {
                 setpgid(0, 0);
@@ -220,20 +267,32 @@ public:
         }
         close(report[1]);
         close(command[0]);
+        piped_ = options.output_to_pipes;
+        if (options.output_to_pipes) {
+            close(out[1]);
+            close(err[1]);
+            out_ = out[0];
+            err_ = err[0];
+        }
         report_ = report[0];
         command_ = command[1];
-        if (options.session_leader) {
+        if (leader_ < 0) {
+            ADD_FAILURE() << "fork: " << std::strerror(errno);
+            return;
+        }
+        if (options.orphaned_background && !read_report(&holder_, sizeof holder_)) {
+            ADD_FAILURE() << "the foreground holder's pid never came";
+            holder_ = -1;
+        }
+        if (options.session_leader || options.orphaned_background) {
             program_ = leader_;
             direct_ = true;
             leader_ = -1;
             return;
         }
-        if (leader_ < 0) {
-            ADD_FAILURE() << "fork: " << std::strerror(errno);
-            return;
-        }
-        if (!read_report(&program_, sizeof program_)) {
+        if (!read_report(&program_, sizeof program_) || program_ <= 0) {
             ADD_FAILURE() << "the program's pid never came";
+            program_ = -1;
         }
     }
 
@@ -248,17 +307,28 @@ public:
             waitpid(program_, nullptr, 0);
             if (!ended_) forget_faked_clock(program_);
         }
-        if (report_ >= 0) close(report_);
-        if (command_ >= 0) close(command_);
-        if (master_ >= 0) close(master_);
-        if (slave_ >= 0) close(slave_);
+        if (holder_ > 0) {
+            kill(holder_, SIGKILL);
+            waitpid(holder_, nullptr, 0);
+        }
+        for (const int fd : {report_, command_, master_, slave_, out_, err_}) {
+            if (fd >= 0) close(fd);
+        }
     }
 
     terminal_run(const terminal_run&) = delete;
     terminal_run& operator=(const terminal_run&) = delete;
 
     const termios& before() const { return before_; }
-    pid_t program() const { return program_; }
+
+    // A signal to the program, when its pid is known: never to -1 or 0.
+    void send(int signal) {
+        if (program_ <= 0) {
+            ADD_FAILURE() << "no program to send " << strsignal(signal) << " to";
+            return;
+        }
+        kill(program_, signal);
+    }
 
     termios settings() const {
         termios t{};
@@ -283,9 +353,39 @@ public:
         return wait_until([this] { return process_state() == 'T'; });
     }
 
-    // One key after the other, each once the one before has shown: a key
-    // that raises a signal afterwards cannot overtake them. Only an erase may
-    // show nothing (on an empty line); it gets a pause instead.
+    // Once the program sleeps in its wait for a key with nothing left to
+    // read: the times it has gone to sleep so far, for wait_for_key_taken.
+    long idle_sleeps() {
+        if (!wait_until([&] { return waiting_for_key() && unread() == 0; })) {
+            ADD_FAILURE() << "the program never waited for a key";
+        }
+        return sleeps();
+    }
+
+    long sleeps() const {
+        std::ifstream status("/proc/" + std::to_string(program_) + "/status");
+        const std::string field = "voluntary_ctxt_switches:";
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with(field)) return std::stol(line.substr(field.size()));
+        }
+        return -1;
+    }
+
+    // Until the program, after sleeps_before, has gone through what came
+    // (keys, signals) and sleeps again in its wait for a key with nothing
+    // left to read, or has ended: for a key that shows nothing, the event
+    // that it was taken.
+    bool wait_for_key_taken(long sleeps_before) {
+        return wait_until([&] {
+            const char state = process_state();
+            return state == 'Z' || state == '?' ||  // the line ended the run
+                   (sleeps() > sleeps_before && waiting_for_key() && unread() == 0);
+        });
+    }
+
+    // One key after the other, each once the one before has shown (or, for
+    // an erase that may show nothing, been taken): a key that raises a
+    // signal afterwards cannot overtake them.
     void type(const std::string& keys) {
         std::size_t i = 0;
         while (i < keys.size()) {
@@ -293,44 +393,49 @@ public:
             const auto lead = static_cast<unsigned char>(keys[i]);
             if (lead >= 0xC0) length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
             const std::string key = keys.substr(i, length);
-            const std::size_t shown = output_.size();
-            press(key);
             const bool may_show_nothing = key == "\b" || key == "\x7f";
-            const auto until = clock_type::now() + (may_show_nothing ? pause_between_keys : patience);
-            while (output_.size() == shown && clock_type::now() < until) {
-                drain(10);
-            }
-            if (!may_show_nothing && output_.size() == shown) {
-                ADD_FAILURE() << "no echo for key " << static_cast<int>(lead);
+            const std::size_t shown = output_.size();
+            const long before = may_show_nothing ? idle_sleeps() : 0;
+            press(key);
+            if (may_show_nothing) {
+                if (!wait_for_key_taken(before)) ADD_FAILURE() << "key " << int{lead} << " never taken";
+            } else if (!wait_until([&] { return output_.size() > shown; })) {
+                ADD_FAILURE() << "no echo for key " << int{lead};
             }
             i += length;
         }
     }
 
     // Each burst in one write, as a terminal sends a key's escape sequence,
-    // then a wait until it shows or, for a key that shows nothing, a pause.
+    // then a wait until it is taken; an ESC that ends a burst shows only
+    // once the editor stops waiting for the rest of a sequence, and that
+    // echo is waited for.
     void type_bursts(const std::vector<std::string>& bursts) {
         for (const std::string& burst : bursts) {
             const std::size_t shown = output_.size();
+            const long before = idle_sleeps();
             press(burst);
-            const auto until = clock_type::now() + pause_between_keys;
-            while (output_.size() == shown && clock_type::now() < until) {
-                drain(10);
-            }
+            const bool ok = !burst.empty() && burst.back() == '\x1b'
+                                ? wait_until([&] { return output_.size() > shown; })
+                                : wait_for_key_taken(before);
+            if (!ok) ADD_FAILURE() << "burst never taken: " << burst.size() << " bytes";
         }
-    }
-
-    // The output so far, once it has stopped coming.
-    const std::string& output_so_far() {
-        const auto until = clock_type::now() + pause_between_keys;
-        while (clock_type::now() < until) drain(10);
-        return output_;
     }
 
     void press(const std::string& key) {
         if (write(master_, key.data(), key.size()) != static_cast<ssize_t>(key.size())) {
             ADD_FAILURE() << "cannot type";
         }
+    }
+
+    // The terminal's output going again after output_held.
+    void release_output() { tcflow(slave_, TCOON); }
+
+    // The terminal hangs up: its other side closes, as when the window is
+    // closed or the line drops.
+    void hang_up() {
+        close(master_);
+        master_ = -1;
     }
 
     // The terminal's foreground to the shell (b) or to the program (f).
@@ -353,6 +458,7 @@ public:
     int wait_for_end() {
         int status = -1;
         if (direct_) {
+            if (program_ <= 0) return -1;
             const bool ended = wait_until([&] { return waitpid(program_, &status, WNOHANG) == program_; });
             if (!ended) return -1;
             ended_ = true;
@@ -375,16 +481,30 @@ public:
         if (write(slave_, mark.data(), mark.size()) != static_cast<ssize_t>(mark.size())) {
             ADD_FAILURE() << "cannot write the mark";
         }
-        const auto until = clock_type::now() + patience;
         std::size_t at = std::string::npos;
-        while ((at = output_.find(mark)) == std::string::npos && clock_type::now() < until) {
-            drain(50);
-        }
+        wait_until([&] { return (at = output_.find(mark)) != std::string::npos; });
         EXPECT_NE(at, std::string::npos) << "the output never ended: " << output_;
         return output_.substr(0, at);
     }
 
+    // With output_to_pipes, once the program has ended: all it wrote to
+    // standard output, and to standard error.
+    const std::string& output() {
+        wait_until([&] { return out_ < 0 && err_ < 0; });
+        return output_;
+    }
+    const std::string& errors() {
+        wait_until([&] { return out_ < 0 && err_ < 0; });
+        return errors_;
+    }
+
 private:
+    static run_options with_carriage_return(bool as_is) {
+        run_options options;
+        options.carriage_return_as_is = as_is;
+        return options;
+    }
+
     template <typename Condition>
     bool wait_until(Condition condition) {
         const auto until = clock_type::now() + patience;
@@ -395,12 +515,27 @@ private:
         return true;
     }
 
+    // Whatever has come from the terminal and the pipes, waiting up to
+    // milliseconds for something. With output_to_pipes, what the terminal
+    // shows (only what the shell or the terminal itself writes) is not kept.
     void drain(int milliseconds) {
-        pollfd p{master_, POLLIN, 0};
-        if (poll(&p, 1, milliseconds) > 0 && (p.revents & POLLIN) != 0) {
-            char chunk[4096];
+        pollfd p[3] = {{master_, POLLIN, 0}, {out_, POLLIN, 0}, {err_, POLLIN, 0}};
+        if (poll(p, 3, milliseconds) <= 0) return;
+        char chunk[4096];
+        if ((p[0].revents & POLLIN) != 0) {
             const ssize_t n = read(master_, chunk, sizeof chunk);
-            if (n > 0) output_.append(chunk, static_cast<std::size_t>(n));
+            if (n > 0 && !piped_) output_.append(chunk, static_cast<std::size_t>(n));
+        }
+        for (const auto& [at, into] : {std::pair{1, &output_}, std::pair{2, &errors_}}) {
+            int& fd = at == 1 ? out_ : err_;
+            if (p[at].revents == 0 || fd < 0) continue;
+            const ssize_t n = read(fd, chunk, sizeof chunk);
+            if (n > 0) {
+                into->append(chunk, static_cast<std::size_t>(n));
+            } else {
+                close(fd);
+                fd = -1;
+            }
         }
     }
 
@@ -420,23 +555,45 @@ private:
         return got == size;
     }
 
+    std::string proc(const char* file) const {
+        std::ifstream in("/proc/" + std::to_string(program_) + "/" + file);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
     char process_state() const {
-        std::ifstream stat("/proc/" + std::to_string(program_) + "/stat");
-        std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        if (program_ <= 0) return '?';
+        const std::string all = proc("stat");
         const std::size_t close = all.rfind(')');
         return close != std::string::npos && close + 2 < all.size() ? all[close + 2] : '?';
+    }
+
+    // The bytes typed that the program has not read yet.
+    int unread() const {
+        int count = 0;
+        return ioctl(slave_, FIONREAD, &count) == 0 ? count : -1;
+    }
+
+    // Asleep in ppoll, the one place the program waits for a key.
+    bool waiting_for_key() const {
+        if (program_ <= 0 || process_state() != 'S') return false;
+        return proc("syscall").starts_with(std::to_string(SYS_ppoll) + " ");
     }
 
     int master_ = -1;
     int slave_ = -1;
     int report_ = -1;
     int command_ = -1;
+    int out_ = -1;
+    int err_ = -1;
+    bool piped_ = false;
     bool direct_ = false;
     pid_t leader_ = -1;
     pid_t program_ = -1;
+    pid_t holder_ = -1;
     bool ended_ = false;
     termios before_{};
     std::string output_;
+    std::string errors_;
 };
 
 std::vector<std::string> on_1_march_2024() { return faked_clock_command("2024-03-01"); }
@@ -601,11 +758,11 @@ std::vector<interrupt_case> interrupt_cases() {
         {"\x03", SIGINT},   // Ctrl-C
         {"\x1c", SIGQUIT},  // Ctrl-backslash
     };
-    // Every signal whose default action ends the process, but SIGKILL and
-    // the faults of the program's own instructions.
+    // Every signal whose default action ends the process, but SIGKILL; the
+    // faults too, as another process sends them (kill -SEGV).
     for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM,
                              SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,
-                             SIGPWR, SIGSYS}) {
+                             SIGPWR, SIGSYS, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP}) {
         cases.push_back({nullptr, signal});
     }
     for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
@@ -623,7 +780,7 @@ TEST_F(Terminal, InterruptedRunGivesTheTerminalBack) {
         if (c.key != nullptr) {
             run.press(c.key);
         } else {
-            kill(run.program(), c.signal);
+            run.send(c.signal);
         }
         const int status = run.wait_for_end();
         ASSERT_TRUE(WIFSIGNALED(status)) << "wait status " << status;
@@ -645,11 +802,11 @@ TEST_F(Terminal, StopsGiveTheTerminalBackAndResumesTakeItAgain) {
         if (signal == SIGTSTP) {
             run.press("\x1a");
         } else {
-            kill(run.program(), signal);
+            run.send(signal);
         }
         ASSERT_TRUE(run.wait_until_stopped());
         expect_same_settings(run.settings(), run.before());
-        kill(run.program(), SIGCONT);
+        run.send(SIGCONT);
         ASSERT_TRUE(run.wait_for_settings(editing));
         expect_same_settings(run.settings(), editing);
     }
@@ -674,13 +831,13 @@ TEST_F(Terminal, FgDrawsTheLineAgainAfterTheShellsLines) {
     ASSERT_TRUE(run.wait_until_stopped());
     run.give_foreground('b');
     run.shell_writes("\r\n[1]+  Stopped    compleanno\r\n$ bg\r\n");
-    kill(run.program(), SIGCONT);
+    run.send(SIGCONT);
     ASSERT_TRUE(run.wait_until_stopped());
     expect_same_settings(run.settings(), run.before());
 
     run.shell_writes("$ fg\r\ncompleanno\r\n");
     run.give_foreground('f');
-    kill(run.program(), SIGCONT);
+    run.send(SIGCONT);
     ASSERT_TRUE(run.wait_for_settings(editing));
     run.type("6/1990\r");
     const int status = run.wait_for_end();
@@ -701,8 +858,8 @@ TEST_F(Terminal, BackgroundJobLeavesTheTerminalAloneAndEndsOnKill) {
     terminal_run run({COMPLEANNO_BINARY}, options);
     ASSERT_TRUE(run.wait_until_stopped());
     expect_same_settings(run.settings(), run.before());
-    kill(run.program(), SIGTERM);
-    kill(run.program(), SIGCONT);
+    run.send(SIGTERM);
+    run.send(SIGCONT);
     const int status = run.wait_for_end();
     ASSERT_TRUE(WIFSIGNALED(status)) << "wait status " << status;
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
@@ -718,9 +875,11 @@ TEST_F(Terminal, CtrlZThatCannotStopKeepsTheEditing) {
     ASSERT_TRUE(run.wait_for_editing());
     const termios editing = run.settings();
     run.type("15/0");
+    const long before = run.idle_sleeps();
     run.press("\x1a");
-    run.type_bursts({""});  // a pause
-    ASSERT_TRUE(run.wait_for_settings(editing));
+    // The stop dropped, the program waits for keys again, in its mode.
+    ASSERT_TRUE(run.wait_for_key_taken(before));
+    expect_same_settings(run.settings(), editing);
     run.type("6/1990-----12\r");
     const int status = run.wait_for_end();
     ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
@@ -740,7 +899,7 @@ TEST_F(Terminal, SuspendGivesTheTerminalBackAndResumeTakesItAgain) {
     ASSERT_TRUE(run.wait_until_stopped());
     expect_same_settings(run.settings(), run.before());
 
-    kill(run.program(), SIGCONT);
+    run.send(SIGCONT);
     ASSERT_TRUE(run.wait_for_settings(editing));
     expect_same_settings(run.settings(), editing);
     run.type("4/5678\r");
