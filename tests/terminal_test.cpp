@@ -226,6 +226,10 @@ public:
         if (options.orphaned_background) prctl(PR_SET_CHILD_SUBREAPER, 1);
         leader_ = fork();
         if (leader_ == 0) {
+            // The terminal's other side is the test's alone, so that a hang
+            // up is the test's to make; and nothing outlives the test.
+            close(master_);
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
             setsid();
             if (!options.not_controlling) ioctl(slave_, TIOCSCTTY, 0);
             if (options.sighup_ignored) signal(SIGHUP, SIG_IGN);
@@ -347,6 +351,11 @@ public:
             const termios now = settings();
             return now.c_lflag == expected.c_lflag && now.c_iflag == expected.c_iflag;
         });
+    }
+
+    // Until what the program has written so far ends with text.
+    bool wait_for_output(const std::string& text) {
+        return wait_until([&] { return output_.ends_with(text); });
     }
 
     bool wait_until_stopped() {
@@ -649,6 +658,9 @@ const typed_case typed_cases[] = {
      0, 106},
     {"a CJK character is erased by two columns", "15/06/1990\xe4\xb8\xad\x7f\r", false, answered,
      0, 106},
+    // The cursor is looked at again: the erase took both columns back.
+    {"a CJK character erased, then more typed", "15/06/19\xe4\xb8\xad\x7f" "90\r", false, answered,
+     0, 106},
     {"a C1 byte is shown, not sent raw", "1\x9b\r", false, {"", prompt + " 1M-^[", format_error},
      0, 155},
     {"a C1 byte is erased whole", "15/06/1990\x9b\x7f\r", false, answered, 0, 106},
@@ -822,32 +834,49 @@ TEST_F(Terminal, StopsGiveTheTerminalBackAndResumesTakeItAgain) {
 // As a shell does it: Ctrl-Z, the shell's lines, bg (the job reads the
 // terminal from the background and stops again, the terminal untouched),
 // then fg: the prompt's line drawn again and the editing going on.
-TEST_F(Terminal, FgDrawsTheLineAgainAfterTheShellsLines) {
-    terminal_run run(on_1_march_2024());
-    ASSERT_TRUE(run.wait_for_editing());
-    const termios editing = run.settings();
-    run.type("15/0");
-    run.press("\x1a");
-    ASSERT_TRUE(run.wait_until_stopped());
-    run.give_foreground('b');
-    run.shell_writes("\r\n[1]+  Stopped    compleanno\r\n$ bg\r\n");
-    run.send(SIGCONT);
-    ASSERT_TRUE(run.wait_until_stopped());
-    expect_same_settings(run.settings(), run.before());
+struct redraw_case {
+    const char* what;
+    std::string before_stop;  // typed before Ctrl-Z
+    std::string after_fg;     // typed after fg
+    std::string shown_at_stop;
+};
 
-    run.shell_writes("$ fg\r\ncompleanno\r\n");
-    run.give_foreground('f');
-    run.send(SIGCONT);
-    ASSERT_TRUE(run.wait_for_settings(editing));
-    run.type("6/1990\r");
-    const int status = run.wait_for_end();
-    ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 106);
-    expect_same_settings(run.settings(), run.before());
-    EXPECT_EQ(run.final_screen().rows,
-              (std::vector<std::string>{"", prompt + " 15/0", "[1]+  Stopped    compleanno", "$ bg",
-                                        "$ fg", "compleanno", prompt + " 15/06/1990", "",
-                                        answer_106}));
+const redraw_case redraw_cases[] = {
+    {"ASCII", "15/0", "6/1990\r", " 15/0"},
+    {"a 4-byte character, erased after fg", "15/0\xf0\x90\x8d\x88", "\x7f" "6/1990\r",
+     " 15/0\xf0\x90\x8d\x88"},
+    {"a CJK character, erased after fg", "15/0\xe4\xb8\xad", "\x7f" "6/1990\r", " 15/0\xe4\xb8\xad"},
+};
+
+TEST_F(Terminal, FgDrawsTheLineAgainAfterTheShellsLines) {
+    for (const redraw_case& c : redraw_cases) {
+        SCOPED_TRACE(c.what);
+        terminal_run run(on_1_march_2024());
+        ASSERT_TRUE(run.wait_for_editing());
+        const termios editing = run.settings();
+        run.type(c.before_stop);
+        run.press("\x1a");
+        ASSERT_TRUE(run.wait_until_stopped());
+        run.give_foreground('b');
+        run.shell_writes("\r\n[1]+  Stopped    compleanno\r\n$ bg\r\n");
+        run.send(SIGCONT);
+        ASSERT_TRUE(run.wait_until_stopped());
+        expect_same_settings(run.settings(), run.before());
+
+        run.shell_writes("$ fg\r\ncompleanno\r\n");
+        run.give_foreground('f');
+        run.send(SIGCONT);
+        ASSERT_TRUE(run.wait_for_settings(editing));
+        run.type(c.after_fg);
+        const int status = run.wait_for_end();
+        ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 106);
+        expect_same_settings(run.settings(), run.before());
+        EXPECT_EQ(run.final_screen().rows,
+                  (std::vector<std::string>{"", prompt + c.shown_at_stop,
+                                            "[1]+  Stopped    compleanno", "$ bg", "$ fg",
+                                            "compleanno", prompt + " 15/06/1990", "", answer_106}));
+    }
 }
 
 // compleanno &: the read stops the job, the terminal never changes, and
@@ -909,6 +938,156 @@ TEST_F(Terminal, SuspendGivesTheTerminalBackAndResumeTakesItAgain) {
     expect_same_settings(run.settings(), run.before());
     EXPECT_EQ(run.final_screen().rows,
               (std::vector<std::string>{"", prompt + " 12/34/5678", month_error}));
+}
+
+// The bytes as the terminal gets them (ONLCR makes each LF a CR LF), whole:
+// the screen alone would not show an empty line more at the end.
+std::string through_onlcr(const std::string& bytes) {
+    std::string out;
+    for (const char c : bytes) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+TEST_F(Terminal, ExactBytesOfARun) {
+    const struct {
+        const char* what;
+        std::string keys;
+        std::string bytes;  // as the program writes them
+        int exit_code;
+    } cases[] = {
+        {"an answer", "15/06/1990\r", "\r\n" + prompt + " 15/06/1990\r\r\n\r\n" + answer_106 + "\r\n",
+         106},
+        {"a rejection, its line ended", "15/06/19a0\r",
+         "\r\n" + prompt + " 15/06/19a0\r\r\n" + format_error + "\r\n", 97},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        terminal_run run(on_1_march_2024());
+        ASSERT_TRUE(run.wait_for_editing());
+        run.type(c.keys);
+        const int status = run.wait_for_end();
+        ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), c.exit_code);
+        EXPECT_EQ(describe(run.final_output()), describe(through_onlcr(c.bytes)));
+    }
+}
+
+// Keys typed while the prompt cannot show yet (the terminal's output held,
+// as by Ctrl-S) reach the editor, not the terminal's own line mode: the
+// terminal leaves its line mode before the prompt is written. DEL there
+// would erase unseen, and Ctrl-D end the input.
+TEST_F(Terminal, KeysTypedTheMomentThePromptShowsAreTheEditors) {
+    const struct {
+        const char* what;
+        std::string keys;
+        std::vector<std::string> rows;
+        int exit_code;
+    } cases[] = {
+        {"Ctrl-D on an empty line", "\x04", {"", prompt, format_error}, 36},
+        {"a DEL and a Backspace", "15/07\x7f" "6/198\b90\r", answered, 106},
+        {"erasing on an empty line does nothing", "\b\x7f" "15/06/1990\r", answered, 106},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_options options;
+        options.output_held = true;
+        terminal_run run(on_1_march_2024(), options);
+        ASSERT_TRUE(run.wait_for_editing());
+        run.press(c.keys);
+        run.release_output();
+        const int status = run.wait_for_end();
+        ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), c.exit_code);
+        expect_same_settings(run.settings(), run.before());
+        const screen shown = run.final_screen();
+        EXPECT_EQ(shown.rows, c.rows);
+        EXPECT_EQ(shown.bells, 0);
+    }
+}
+
+// A terminal whose settings cannot be changed is read in its own line
+// mode: its echo is the only one, and the settings stay as they were.
+TEST_F(Terminal, TerminalThatKeepsItsLineModeEchoesTheLineOnce) {
+    run_options options;
+    options.preload = REFUSE_TCSETATTR_LIBRARY;
+    terminal_run run({COMPLEANNO_BINARY}, options);
+    ASSERT_TRUE(run.wait_for_output(prompt + " "));
+    expect_same_settings(run.settings(), run.before());
+    run.type("15/06/19a0\r");
+    const int status = run.wait_for_end();
+    ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 97);
+    expect_same_settings(run.settings(), run.before());
+    // The terminal's echo, Enter as a line feed, then the program's line
+    // break and the rejection.
+    EXPECT_EQ(describe(run.final_output()),
+              describe(through_onlcr("\r\n" + prompt + " 15/06/19a0\n\r\n" + format_error + "\r\n")));
+}
+
+// Standard input a terminal that is not the controlling one (the program
+// has none, as under setsid with a terminal given as input): no job control
+// applies, the line is edited, and the settings come back.
+TEST_F(Terminal, TerminalThatIsNotTheControllingOneIsEdited) {
+    run_options options;
+    options.not_controlling = true;
+    terminal_run run(on_1_march_2024(), options);
+    ASSERT_TRUE(run.wait_for_editing());
+    run.type("15/07\x7f" "6/1990\r");
+    const int status = run.wait_for_end();
+    ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 106);
+    expect_same_settings(run.settings(), run.before());
+    EXPECT_EQ(run.final_screen().rows, answered);
+}
+
+// In the background where no stop can happen, a read of the terminal fails
+// with EIO (cat ends there): so does the program's, with the read error
+// line and 74, the terminal untouched.
+TEST_F(Terminal, BackgroundRunThatCannotStopEndsWithTheReadError) {
+    const struct {
+        const char* what;
+        sigttin_start sigttin;
+        bool orphaned;
+    } cases[] = {
+        {"SIGTTIN ignored", sigttin_start::ignored, false},
+        {"SIGTTIN blocked", sigttin_start::blocked, false},
+        {"an orphaned process group", sigttin_start::at_default, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_options options;
+        options.sigttin = c.sigttin;
+        options.in_background = !c.orphaned;
+        options.orphaned_background = c.orphaned;
+        terminal_run run({COMPLEANNO_BINARY}, options);
+        const int status = run.wait_for_end();
+        ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 74);
+        expect_same_settings(run.settings(), run.before());
+        EXPECT_EQ(describe(run.final_output()),
+                  describe(through_onlcr("\r\n" + prompt + " \r\n" + read_error + "\n")));
+    }
+}
+
+// nohup compleanno, and the terminal hangs up with a line half typed: the
+// input can no longer be read. No answer; the read error line on standard
+// error, which can still take it here, and 74.
+TEST_F(Terminal, HangUpIsAnInputThatCannotBeRead) {
+    run_options options;
+    options.sighup_ignored = true;
+    options.output_to_pipes = true;
+    terminal_run run(on_1_march_2024(), options);
+    ASSERT_TRUE(run.wait_for_editing());
+    run.type("15/0");
+    run.hang_up();
+    const int status = run.wait_for_end();
+    ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 74);
+    EXPECT_EQ(describe(run.output()), describe("\r\n" + prompt + " 15/0"));
+    EXPECT_EQ(run.errors(), read_error + "\n");
 }
 
 }  // namespace
