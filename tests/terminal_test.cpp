@@ -206,6 +206,13 @@ public:
             // A UTF-8 terminal, and the locale that says so.
             setenv("LC_ALL", "C.UTF-8", 1);
             if (!options.preload.empty()) setenv("LD_PRELOAD", options.preload.c_str(), 1);
+            // In a sanitized build, the faults are the program's to handle,
+            // not the sanitizer's.
+            const char* asan = getenv("ASAN_OPTIONS");
+            const std::string faults_to_the_program =
+                std::string(asan != nullptr ? asan : "") +
+                ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0";
+            setenv("ASAN_OPTIONS", faults_to_the_program.c_str(), 1);
             if (options.sigttin == sigttin_start::ignored) signal(SIGTTIN, SIG_IGN);
             if (options.sigttin == sigttin_start::blocked) {
                 sigset_t ttin;
