@@ -213,13 +213,16 @@ public:
                 std::string(asan != nullptr ? asan : "") +
                 ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0";
             setenv("ASAN_OPTIONS", faults_to_the_program.c_str(), 1);
-            if (options.sigttin == sigttin_start::ignored) signal(SIGTTIN, SIG_IGN);
-            if (options.sigttin == sigttin_start::blocked) {
-                sigset_t ttin;
-                sigemptyset(&ttin);
-                sigaddset(&ttin, SIGTTIN);
-                sigprocmask(SIG_BLOCK, &ttin, nullptr);
-            }
+            // Every signal at its default and let through, whatever the test
+            // was started with (a background job of a shell ignores SIGINT),
+            // but as the options ask.
+            for (int signal = 1; signal < NSIG; ++signal) std::signal(signal, SIG_DFL);
+            if (options.sighup_ignored) std::signal(SIGHUP, SIG_IGN);
+            if (options.sigttin == sigttin_start::ignored) std::signal(SIGTTIN, SIG_IGN);
+            sigset_t mask;
+            sigemptyset(&mask);
+            if (options.sigttin == sigttin_start::blocked) sigaddset(&mask, SIGTTIN);
+            sigprocmask(SIG_SETMASK, &mask, nullptr);
             execvp(argp[0], argp.data());
             _exit(127);
         };
@@ -239,7 +242,9 @@ public:
             prctl(PR_SET_PDEATHSIG, SIGKILL);
             setsid();
             if (!options.not_controlling) ioctl(slave_, TIOCSCTTY, 0);
-            if (options.sighup_ignored) signal(SIGHUP, SIG_IGN);
+            // The session leader outlives a hang-up, to report how the
+            // program ended.
+            signal(SIGHUP, SIG_IGN);
             dup2(slave_, 0);
             dup2(options.output_to_pipes ? out[1] : slave_, 1);
             dup2(options.output_to_pipes ? err[1] : slave_, 2);
@@ -982,10 +987,10 @@ TEST_F(Terminal, ExactBytesOfARun) {
     }
 }
 
-// Keys typed while the prompt cannot show yet (the terminal's output held,
-// as by Ctrl-S) reach the editor, not the terminal's own line mode: the
-// terminal leaves its line mode before the prompt is written. DEL there
-// would erase unseen, and Ctrl-D end the input.
+// Keys typed the moment the prompt shows, all at once, reach the editor,
+// not the terminal's own line mode (where DEL would erase unseen and Ctrl-D
+// end the input). With the terminal's output held, as by Ctrl-S, the
+// terminal must be out of its line mode before the prompt can show at all.
 TEST_F(Terminal, KeysTypedTheMomentThePromptShowsAreTheEditors) {
     const struct {
         const char* what;
@@ -997,14 +1002,19 @@ TEST_F(Terminal, KeysTypedTheMomentThePromptShowsAreTheEditors) {
         {"a DEL and a Backspace", "15/07\x7f" "6/198\b90\r", answered, 106},
         {"erasing on an empty line does nothing", "\b\x7f" "15/06/1990\r", answered, 106},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const auto& c : cases) for (const bool held : {true, false}) {
+        SCOPED_TRACE(std::string(c.what) + (held ? ", typed while the output is held"
+                                                 : ", typed as the prompt shows"));
         run_options options;
-        options.output_held = true;
+        options.output_held = held;
         terminal_run run(on_1_march_2024(), options);
-        ASSERT_TRUE(run.wait_for_editing());
+        if (held) {
+            ASSERT_TRUE(run.wait_for_editing());
+        } else {
+            ASSERT_TRUE(run.wait_for_output(prompt + " "));
+        }
         run.press(c.keys);
-        run.release_output();
+        if (held) run.release_output();
         const int status = run.wait_for_end();
         ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
         EXPECT_EQ(WEXITSTATUS(status), c.exit_code);
@@ -1079,22 +1089,45 @@ TEST_F(Terminal, BackgroundRunThatCannotStopEndsWithTheReadError) {
     }
 }
 
-// nohup compleanno, and the terminal hangs up with a line half typed: the
-// input can no longer be read. No answer; the read error line on standard
-// error, which can still take it here, and 74.
+// The terminal hangs up with a line half typed. The system sends SIGHUP to
+// the session's leader only (a shell passes it on to its jobs): the
+// program leading its own session ends by it. Otherwise, or under nohup,
+// the input can no longer be read: no answer, the read error line on
+// standard error, which can still take it here, and 74.
 TEST_F(Terminal, HangUpIsAnInputThatCannotBeRead) {
-    run_options options;
-    options.sighup_ignored = true;
-    options.output_to_pipes = true;
-    terminal_run run(on_1_march_2024(), options);
-    ASSERT_TRUE(run.wait_for_editing());
-    run.type("15/0");
-    run.hang_up();
-    const int status = run.wait_for_end();
-    ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 74);
-    EXPECT_EQ(describe(run.output()), describe("\r\n" + prompt + " 15/0"));
-    EXPECT_EQ(run.errors(), read_error + "\n");
+    const struct {
+        const char* what;
+        bool nohup;
+        bool session_leader;
+        int signal;  // 0: ends with 74
+    } cases[] = {
+        {"under nohup", true, false, 0},
+        {"SIGHUP at its default, not sent", false, false, 0},
+        {"SIGHUP at its default, to the session leader", false, true, SIGHUP},
+        {"under nohup, the session leader", true, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_options options;
+        options.sighup_ignored = c.nohup;
+        options.session_leader = c.session_leader;
+        options.output_to_pipes = true;
+        terminal_run run(on_1_march_2024(), options);
+        ASSERT_TRUE(run.wait_for_editing());
+        run.type("15/0");
+        run.hang_up();
+        const int status = run.wait_for_end();
+        if (c.signal == 0) {
+            ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+            EXPECT_EQ(WEXITSTATUS(status), 74);
+            EXPECT_EQ(run.errors(), read_error + "\n");
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status)) << "wait status " << status;
+            EXPECT_EQ(WTERMSIG(status), c.signal);
+            EXPECT_EQ(run.errors(), "");
+        }
+        EXPECT_EQ(describe(run.output()), describe("\r\n" + prompt + " 15/0"));
+    }
 }
 
 }  // namespace
