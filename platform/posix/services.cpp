@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The four services on Linux, straight onto the C library: write, read,
 // localtime_r and _exit. Output is gathered in one buffer and written before
-// input is read and before the process ends, so a run costs two or three
-// writes, not one per text. Redirected input is taken one line exactly,
+// input is read (from a terminal, by the editor, once it has the terminal)
+// and before the process ends, so a run costs two or three writes, not one
+// per text. Redirected input is taken one line exactly,
 // looked at before it is read where the input allows it (tee, MSG_PEEK).
 
 #include "platform/services.hpp"
