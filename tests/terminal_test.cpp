@@ -594,10 +594,13 @@ private:
         return ioctl(slave_, FIONREAD, &count) == 0 ? count : -1;
     }
 
-    // Asleep in ppoll, the one place the program waits for a key.
+    // Asleep in ppoll, the one place the program waits for a key. Where the
+    // system does not show the call (no /proc/PID/syscall, or no right to
+    // read it), asleep is the best sign there is.
     bool waiting_for_key() const {
         if (program_ <= 0 || process_state() != 'S') return false;
-        return proc("syscall").starts_with(std::to_string(SYS_ppoll) + " ");
+        const std::string call = proc("syscall");
+        return call.empty() || call.starts_with(std::to_string(SYS_ppoll) + " ");
     }
 
     int master_ = -1;
