@@ -6,12 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -384,12 +383,10 @@ public:
     }
 
     long sleeps() const {
-        std::ifstream status("/proc/" + std::to_string(program_) + "/status");
-        const std::string field = "voluntary_ctxt_switches:";
-        for (std::string line; std::getline(status, line);) {
-            if (line.starts_with(field)) return std::stol(line.substr(field.size()));
-        }
-        return -1;
+        const std::string status = proc("status");
+        const std::string field = "\nvoluntary_ctxt_switches:";
+        const std::size_t at = status.find(field);
+        return at == std::string::npos ? -1 : std::strtol(status.c_str() + at + field.size(), nullptr, 10);
     }
 
     // Until the program, after sleeps_before, has gone through what came
@@ -576,9 +573,17 @@ private:
         return got == size;
     }
 
+    // A file of the program's in /proc; empty once the program is gone (a
+    // read may then fail half way, with ESRCH).
     std::string proc(const char* file) const {
-        std::ifstream in("/proc/" + std::to_string(program_) + "/" + file);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const int fd = open(("/proc/" + std::to_string(program_) + "/" + file).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return {};
+        std::string all;
+        char chunk[4096];
+        ssize_t n = 0;
+        while ((n = read(fd, chunk, sizeof chunk)) > 0) all.append(chunk, static_cast<std::size_t>(n));
+        close(fd);
+        return n < 0 ? std::string() : all;
     }
 
     char process_state() const {
