@@ -351,9 +351,18 @@ public:
         return t;
     }
 
-    // Until the program has taken the terminal out of its line mode: from
-    // then on it reads key by key.
-    bool wait_for_editing() {
+    // Until the program has taken the terminal out of its line mode and
+    // shown the prompt, and the echo of what was typed ahead: from then on it
+    // reads key by key, and the next output is a key's echo.
+    bool wait_for_editing(const std::string& typed_ahead = "") {
+        return wait_until([&] {
+            return (settings().c_lflag & ICANON) == 0 &&
+                   output_.ends_with(prompt + " " + typed_ahead);
+        });
+    }
+
+    // Until the terminal is out of its line mode, shown or not.
+    bool wait_for_line_mode_off() {
         return wait_until([this] { return (settings().c_lflag & ICANON) == 0; });
     }
 
@@ -768,7 +777,7 @@ TEST_F(Terminal, KeysTypedAheadOfTheReadAreKept) {
     run_options options;
     options.typed_ahead = "15/06/19";
     terminal_run run(on_1_march_2024(), options);
-    ASSERT_TRUE(run.wait_for_editing());
+    ASSERT_TRUE(run.wait_for_editing(options.typed_ahead));
     run.type("90\r");
     const int status = run.wait_for_end();
     ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
@@ -1017,7 +1026,7 @@ TEST_F(Terminal, KeysTypedTheMomentThePromptShowsAreTheEditors) {
         options.output_held = held;
         terminal_run run(on_1_march_2024(), options);
         if (held) {
-            ASSERT_TRUE(run.wait_for_editing());
+            ASSERT_TRUE(run.wait_for_line_mode_off());
         } else {
             ASSERT_TRUE(run.wait_for_output(prompt + " "));
         }
