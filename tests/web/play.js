@@ -106,16 +106,11 @@ async function press(page, typed) {
   }
 }
 
-async function playCase(browser, url, entry) {
-  const page = await browser.newPage();
-  page.on('request', (r) => say('request ' + r.url()));
-  page.on('requestfailed', (r) => say('error request failed: ' + r.url()));
-  page.on('pageerror', (error) => say('error ' + String(error).split('\n')[0]));
-  page.on('console', (message) => {
-    if (message.type() === 'error') say('error console: ' + message.text());
-  });
-  await page.evaluateOnNewDocument(fakeDate, entry.date);
+// Each case loads the page afresh, with its own date.
+async function playCase(page, url, entry) {
+  const faked = await page.evaluateOnNewDocument(fakeDate, entry.date);
   await page.goto(url, { waitUntil: 'load' });
+  await page.removeScriptToEvaluateOnNewDocument(faked.identifier);
   const shown = () => page.evaluate(() => window.compleanno ? window.compleanno.output.length : 0);
   // Waits for the first prompt: the page asks at once, with no click.
   await page.waitForFunction(() => window.compleanno && window.compleanno.output.length > 0 &&
@@ -144,7 +139,6 @@ async function playCase(browser, url, entry) {
   for (const row of seen.rows) say('row ' + hex(row));
   say('label ' + hex(seen.label));
   say('live ' + hex(seen.live));
-  await page.close();
 }
 
 (async () => {
@@ -167,7 +161,14 @@ async function playCase(browser, url, entry) {
       url = 'http://127.0.0.1:' + server.address().port + '/' + path.basename(request.page);
     }
     say('page ' + url);
-    for (const entry of request.cases) await playCase(browser, url, entry);
+    const page = await browser.newPage();
+    page.on('request', (r) => say('request ' + r.url()));
+    page.on('requestfailed', (r) => say('error request failed: ' + r.url()));
+    page.on('pageerror', (error) => say('error ' + String(error).split('\n')[0]));
+    page.on('console', (message) => {
+      if (message.type() === 'error') say('error console: ' + message.text());
+    });
+    for (const entry of request.cases) await playCase(page, url, entry);
   } catch (error) {
     say('error ' + String(error).split('\n')[0]);
     process.exitCode = 1;
