@@ -12,8 +12,9 @@ PACKAGE_DIR ?= build-package
 FUZZ_SECONDS ?= 600
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-# What the build and the tests need on a Debian machine.
-BUILD_PACKAGES = cmake g++ make
+# What the build and the tests need on a Debian machine. clang and lld
+# build the web page's WebAssembly module; binaryen's wasm-opt shrinks it.
+BUILD_PACKAGES = cmake g++ make clang-14 lld-14 binaryen
 TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev faketime dosbox lintian
 # compleanno.exe, built by the cross compiler and tested under Wine.
 WINDOWS_PACKAGES = g++-mingw-w64-x86-64
@@ -23,10 +24,14 @@ TEST_PACKAGES += $(WINDOWS_PACKAGES) wine64
 TEST_PACKAGES += clang-14 libclang-rt-14-dev clang-tidy-14
 # The error messages' test makes an Italian locale of its own with localedef.
 TEST_PACKAGES += locales libc-l10n
+# The web page's test: Debian's Chromium driven by puppeteer-core under
+# node. Where node comes with its own npm (not Debian's package), npm is
+# not asked for.
+TEST_PACKAGES += chromium nodejs $(if $(shell command -v npm 2>/dev/null),,npm)
 BENCH_PACKAGES = $(BUILD_PACKAGES) binutils valgrind time
 
 .PHONY: all build run test test-native test-sanitize deps clean bench dos
-.PHONY: fuzz fuzz-build test-fuzz lint windows windows-zip
+.PHONY: fuzz fuzz-build test-fuzz lint windows windows-zip web screenshot
 
 all: build
 
@@ -49,6 +54,28 @@ windows windows-zip:
 	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build $(BUILD_DIR) --target $@
 
+# The web page, build/web/index.html, alone. Configured again, so that it
+# finds clang and lld installed just now.
+web:
+	@./scripts/ensure-packages $(BUILD_PACKAGES)
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(BUILD_DIR) --target web
+
+# puppeteer-core for the web page's test and the screenshot, as the lock
+# file pins it, into a build tree's node/; no browser is downloaded, the
+# test drives Debian's Chromium.
+%/node/node_modules/.package-lock.json: tests/web/package.json tests/web/package-lock.json
+	@mkdir -p $*/node
+	@cp tests/web/package.json tests/web/package-lock.json $*/node/
+	@cd $*/node && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error || \
+		echo "puppeteer-core could not be installed: the web page's test will be skipped"
+
+# The README's picture of the page in the middle of a run, taken from the
+# real page in headless Chromium.
+screenshot: web $(BUILD_DIR)/node/node_modules/.package-lock.json
+	node tests/web/play.js --screenshot web-page.png $(BUILD_DIR)/web/index.html \
+		$(BUILD_DIR)/node/node_modules "$$(command -v chromium || command -v chromium-browser)" >/dev/null
+
 # The program's status is an answer (the days left), not a failure: it is
 # shown in a line of its own and make goes on as after a success. Ctrl-C
 # ends the program at once; the shell then only ends the half-typed line,
@@ -69,13 +96,13 @@ test: deps
 	$(MAKE) test-sanitize
 	$(MAKE) test-fuzz
 
-test-native: build
+test-native: build $(BUILD_DIR)/node/node_modules/.package-lock.json
 	ctest --test-dir $(BUILD_DIR) --output-on-failure --no-tests=error -j $(JOBS)
 
 $(SANITIZE_DIR)/CMakeCache.txt:
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Debug -DCOMPLEANNO_SANITIZE=ON
 
-test-sanitize: $(SANITIZE_DIR)/CMakeCache.txt
+test-sanitize: $(SANITIZE_DIR)/CMakeCache.txt $(SANITIZE_DIR)/node/node_modules/.package-lock.json
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	ASAN_OPTIONS=verify_asan_link_order=0 ctest --test-dir $(SANITIZE_DIR) --output-on-failure --no-tests=error -j $(JOBS)
 
@@ -140,13 +167,16 @@ install install-strip: build
 	@cp $(BUILD_DIR)/install_manifest.txt $(INSTALLED_LIST)
 
 # Removes the files of the last make install, names each, and then the
-# program's own directories if they are left empty. CMake's manifest ends
+# program's own directories if they are left empty (share/compleanno/web,
+# then share/compleanno). CMake's manifest ends
 # without a line break, hence the test of the last, unfinished line.
 uninstall:
 	@if [ ! -f $(INSTALLED_LIST) ]; then echo "uninstall: nothing installed from $(BUILD_DIR)"; exit 0; fi; \
 	while IFS= read -r file || [ -n "$$file" ]; do \
 		if [ -e "$$file" ] || [ -L "$$file" ]; then rm -f "$$file" && echo "Removed $$file"; fi; \
-		case $$file in */compleanno/*) rmdir "$${file%/*}" 2>/dev/null || true;; esac; \
+		case $$file in */compleanno/*) dir=$${file%/*}; \
+			while rmdir "$$dir" 2>/dev/null; do case $$dir in */compleanno) break;; esac; dir=$${dir%/*}; done;; \
+		esac; \
 	done <$(INSTALLED_LIST); \
 	rm -f $(INSTALLED_LIST)
 

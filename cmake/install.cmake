@@ -2,8 +2,9 @@
 # Installation and the Debian package.
 #
 #   cmake --install build --prefix P     P/bin/compleanno, its manual page,
-#                                        the DOS program, the README, the
-#                                        changelog and the copyright
+#                                        the DOS program, the web page, the
+#                                        README, the changelog and the
+#                                        copyright
 #   cmake --install build --strip ...    the same, the program stripped
 #   cmake --build build --target package build/compleanno_<version>_<arch>.deb
 #
@@ -81,6 +82,13 @@ days left.")
             DESTINATION ${CMAKE_INSTALL_DATADIR}/compleanno)
     string(APPEND CPACK_PACKAGE_DESCRIPTION "
 The same program built for MS-DOS is included, to run under DOSBox.")
+  endif()
+
+  # The web page, one self-contained file, to open in a browser or to
+  # serve from any static web server.
+  if(TARGET web)
+    install(FILES ${CMAKE_BINARY_DIR}/web/index.html
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/compleanno/web)
   endif()
 
   set(CPACK_GENERATOR DEB)

@@ -6,7 +6,7 @@
 #   package_test.sh CPACK BUILD_DIR VERSION HAS_DOS
 # Exits 77 (skipped) when lintian or libfaketime is missing.
 set -eu
-cpack=$1 build=$2 version=$3 has_dos=$4
+cpack=$1 build=$2 version=$3 has_dos=$4 has_web=${5:-0}
 
 command -v lintian >/dev/null ||
     { echo "SKIPPED: lintian is missing (make deps installs it)"; exit 77; }
@@ -43,6 +43,7 @@ awk '$1 !~ /^d/ { print $6 }' "$work/contents" | sort >"$work/files"
 {
     echo ./usr/bin/compleanno
     [ "$has_dos" = 1 ] && echo ./usr/share/compleanno/COMPLEAN.COM
+    [ "$has_web" = 1 ] && echo ./usr/share/compleanno/web/index.html
     echo ./usr/share/doc/compleanno/README.md
     echo ./usr/share/doc/compleanno/changelog.gz
     echo ./usr/share/doc/compleanno/copyright

@@ -15,12 +15,27 @@
 //   error TEXT            an error the page threw or logged
 //
 // Exits 77, after "skipped: WHY", when Chromium or puppeteer-core is missing.
+// With --screenshot (below) it takes the README's picture instead.
 'use strict';
 const fs = require('fs');
 const http = require('http');
 const path = require('path');
 
-const request = JSON.parse(fs.readFileSync(process.argv[2], 'utf8'));
+// node play.js --screenshot OUT.png PAGE MODULES CHROMIUM: the README's
+// picture of the page, in the middle of its second run.
+const screenshot = process.argv[2] === '--screenshot';
+const request = screenshot ? {
+  page: path.resolve(process.argv[4]),
+  modules: path.resolve(process.argv[5]),
+  chromium: process.argv[6],
+  origin: 'file',
+  profile: fs.mkdtempSync(path.join(require('os').tmpdir(), 'compleanno-screenshot-')),
+  cases: [{
+    name: 'screenshot', date: '2024-03-01', restart: 'enter', unfinished: true,
+    runs: [[{ text: '15/06/1990' }, { key: 'Enter' }], [{ text: '29/02/200' }]],
+  }],
+  screenshot: path.resolve(process.argv[3]),
+} : JSON.parse(fs.readFileSync(process.argv[2], 'utf8'));
 const hex = (text) => Buffer.from(text, 'utf8').toString('hex');
 const say = (line) => process.stdout.write(line + '\n');
 
@@ -122,6 +137,12 @@ async function playCase(page, url, entry) {
       await page.waitForFunction((n) => window.compleanno.output.length > n, {}, before);
     }
     for (const typed of entry.runs[run]) await press(page, typed);
+    if (entry.unfinished && run + 1 === entry.runs.length) {
+      // Drawn once the frame after the last key is.
+      await page.evaluate(() => new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(drawn))));
+      await page.screenshot({ path: request.screenshot });
+      return;
+    }
     await page.waitForFunction((n) => window.compleanno.statuses.length === n, {}, run + 1);
   }
   const seen = await page.evaluate(() => ({
@@ -162,6 +183,10 @@ async function playCase(page, url, entry) {
     }
     say('page ' + url);
     const page = await browser.newPage();
+    if (screenshot) {
+      await page.setViewport({ width: 860, height: 600 });
+      await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]);
+    }
     page.on('request', (r) => say('request ' + r.url()));
     page.on('requestfailed', (r) => say('error request failed: ' + r.url()));
     page.on('pageerror', (error) => say('error ' + String(error).split('\n')[0]));
@@ -175,5 +200,6 @@ async function playCase(page, url, entry) {
   } finally {
     if (browser) await browser.close();
     if (server) server.close();
+    if (screenshot) fs.rmSync(request.profile, { recursive: true, force: true });
   }
 })();
