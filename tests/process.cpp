@@ -282,6 +282,7 @@ process_result run_on_terminal(const std::vector<std::string>& argv,
 
     std::vector<std::string> args = argv;
     std::vector<char*> argp;
+    argp.reserve(args.size() + 1);
     for (std::string& s : args) {
         argp.push_back(s.data());
     }
