@@ -25,13 +25,10 @@ void ask_date_of_birth();
 // or year, the low 8 bits of the days left after an answer.
 std::uint8_t answer_date_line();
 
-// The whole run, for a target whose input service waits for the line. The
-// caller, each target's entry, ends the process with the status.
-inline std::uint8_t run_dialogue() {
-    ask_date_of_birth();
-    buffered_keyboard_input(line_buffer);
-    return answer_date_line();
-}
+// The whole run, for a target whose input service waits for the line: the
+// two steps with the read between them. The caller, each target's entry,
+// ends the process with the status.
+std::uint8_t run_dialogue();
 
 // Shows one '$'-terminated text.
 inline void print_text(const char* text) { display_string(text); }

@@ -61,3 +61,9 @@ std::uint8_t answer_date_line() {
     print_result_line(birthday_result.age, birthday_result.days_left);
     return static_cast<std::uint8_t>(birthday_result.days_left & 0xFFU);
 }
+
+std::uint8_t run_dialogue() {
+    ask_date_of_birth();
+    buffered_keyboard_input(line_buffer);
+    return answer_date_line();
+}

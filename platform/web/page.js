@@ -196,8 +196,15 @@
     input.focus();
   }
 
+  // Keys typed before the program is ready, kept for its first run.
+  let early = [];
+
   // One key, as the bytes a terminal sends for it; a page's key comes whole.
   function type(bytes) {
+    if (!exports) {
+      early.push(bytes);
+      return;
+    }
     if (!running) return;
     runStart = record.output.length;
     for (const byte of bytes) {
@@ -221,7 +228,7 @@
 
   input.addEventListener('keydown', (event) => {
     if (event.isComposing || event.keyCode === 229) return;
-    if (!running) {
+    if (exports && !running) {
       if (event.key === 'Enter') {
         event.preventDefault();
         start();
@@ -256,7 +263,8 @@
   // Characters come here, from a keyboard, a touch keyboard or a paste;
   // the editor, not the input, decides what the line holds.
   input.addEventListener('beforeinput', (event) => {
-    if (event.inputType === 'insertCompositionText') return;
+    // What an input method composes comes whole at its end (below).
+    if (/Composition/.test(event.inputType)) return;
     event.preventDefault();
     if (event.inputType === 'deleteContentBackward') {
       type([127]);
@@ -281,5 +289,7 @@
   WebAssembly.instantiate(bytes, imports).then(({ instance }) => {
     exports = instance.exports;
     start();
+    for (const bytes of early) type(bytes);
+    early = [];
   });
 })();
