@@ -107,8 +107,8 @@ test-sanitize: $(SANITIZE_DIR)/CMakeCache.txt $(SANITIZE_DIR)/node/node_modules/
 	ASAN_OPTIONS=verify_asan_link_order=0 ctest --test-dir $(SANITIZE_DIR) --output-on-failure --no-tests=error -j $(JOBS)
 
 # Start-up cost and footprint beside a minimal C program; reports figures,
-# never fails on one. The DOS and Windows programs are built for their size
-# when the build has a target for them.
+# never fails on one. The DOS and Windows programs and the web page are
+# built for their size when the build has a target for them.
 bench:
 	@./scripts/ensure-packages $(BENCH_PACKAGES)
 	@$(MAKE) --no-print-directory $(BUILD_DIR)/CMakeCache.txt
@@ -119,11 +119,14 @@ bench:
 	@if cmake --build $(BUILD_DIR) --target help | grep -Eq '(^|[ .])windows(:|$$)'; then \
 		cmake --build $(BUILD_DIR) -j $(JOBS) --target windows || echo "bench: the Windows program did not build"; \
 	fi
+	@if cmake --build $(BUILD_DIR) --target help | grep -Eq '(^|[ .])web(:|$$)'; then \
+		cmake --build $(BUILD_DIR) -j $(JOBS) --target web || echo "bench: the web page did not build"; \
+	fi
 	@./bench/run $(BUILD_DIR)
 
 $(FUZZ_DIR)/CMakeCache.txt:
 	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DCOMPLEANNO_FUZZ=ON -DBUILD_TESTING=OFF -DCOMPLEANNO_DOS=OFF
+		-DCOMPLEANNO_FUZZ=ON -DBUILD_TESTING=OFF -DCOMPLEANNO_DOS=OFF -DCOMPLEANNO_WEB=OFF
 
 fuzz-build: $(FUZZ_DIR)/CMakeCache.txt
 	cmake --build $(FUZZ_DIR) -j $(JOBS)

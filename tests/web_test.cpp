@@ -162,13 +162,27 @@ std::vector<terminal_key> terminal_keys(const std::vector<typed>& run) {
     return keys;
 }
 
+// The line that the keys of run leave, as the editor draws it.
+std::string line_as_shown(const std::vector<typed>& run) {
+    std::uint8_t text[16];
+    line_editor model(text, 15, test_width);
+    for (const typed& t : run) {
+        for (const char c : t.terminal) (void)model.feed(static_cast<std::uint8_t>(c));
+        (void)model.no_more_bytes();
+    }
+    char drawn[4 * 16];
+    return std::string(drawn, model.draw_line(drawn, sizeof drawn));
+}
+
 struct seen_run {
     std::string output;
     std::vector<int> statuses;
     int bells = 0;
     std::vector<std::string> rows;
     std::string label;
+    std::string typed;
     std::string live;
+    std::string access;
 };
 
 struct page_report {
@@ -177,6 +191,7 @@ struct page_report {
     std::map<std::string, seen_run> runs;
     std::vector<std::string> requests;
     std::vector<std::string> errors;
+    std::string narrow;
     std::string log;
 };
 
@@ -235,6 +250,7 @@ page_report play_in_browser(const std::vector<web_case>& all, const std::string&
         else if (what == "case") current = &report.runs[rest];
         else if (what == "request") report.requests.push_back(rest);
         else if (what == "error") report.errors.push_back(rest);
+        else if (what == "narrow") report.narrow = rest;
         else if (current == nullptr) ADD_FAILURE() << "stray line: " << line;
         else if (what == "output") current->output = from_hex(rest);
         else if (what == "status") current->statuses.push_back(std::stoi(rest));
@@ -242,6 +258,8 @@ page_report play_in_browser(const std::vector<web_case>& all, const std::string&
         else if (what == "row") current->rows.push_back(from_hex(rest));
         else if (what == "label") current->label = from_hex(rest);
         else if (what == "live") current->live = from_hex(rest);
+        else if (what == "typed") current->typed = from_hex(rest);
+        else if (what == "access") current->access = rest;
     }
     return report;
 }
@@ -286,6 +304,9 @@ TEST_P(WebPage, ShowsWhatTheNativeProgramShowsOnATerminal) {
         // What a screen reader reads: the prompt as the input's label, and
         // the last run's answer and status in the live region.
         EXPECT_EQ(shown.label, prompt_text);
+        EXPECT_EQ(shown.access, "live-region=polite screen-hidden=true");
+        // The input holds the last run's line as the editor shows it.
+        EXPECT_EQ(shown.typed, line_as_shown(c.runs.back()));
         const std::string status = "stato di uscita: " + std::to_string(native.statuses.back());
         EXPECT_TRUE(shown.live.ends_with(". " + status)) << shown.live;
         EXPECT_NE(shown.live.find(native.rows.back()), std::string::npos) << shown.live;
@@ -297,6 +318,16 @@ TEST_P(WebPage, ShowsWhatTheNativeProgramShowsOnATerminal) {
         EXPECT_EQ(url, page.page_url);
     }
     EXPECT_TRUE(page.errors.empty()) << testing::PrintToString(page.errors);
+    // On a phone: nothing wider than the screen, text of 12 pixels or more,
+    // and an input of 16 or more, which keeps the phone from zooming in.
+    int width = 0;
+    double text_size = 0;
+    double input_size = 0;
+    std::istringstream(page.narrow) >> width >> text_size >> input_size;
+    EXPECT_GT(width, 0) << page.log;
+    EXPECT_LE(width, 360);
+    EXPECT_GE(text_size, 12);
+    EXPECT_GE(input_size, 16);
 }
 
 INSTANTIATE_TEST_SUITE_P(FromDiskAndOverHttp, WebPage, testing::Values("file", "http"),

@@ -10,7 +10,11 @@
 //   bells N               the bells the screen rang
 //   row HEX               each row of the screen, as drawn (UTF-8)
 //   label HEX             the text input's label, read to a screen reader
+//   typed HEX             the text input's value: the line as the editor shows it
 //   live HEX              the live region's text after the last run
+//   access ...            the live region's politeness, the screen's aria-hidden
+//   narrow W T I          on a 360-pixel screen: the page's width, the text's
+//                         and the input's font sizes in pixels
 //   request URL           every request the page made, in every case
 //   error TEXT            an error the page threw or logged
 //
@@ -150,8 +154,11 @@ async function playCase(page, url, entry) {
     statuses: window.compleanno.statuses,
     bells: window.compleanno.bells,
     rows: window.compleanno.rows(),
-    label: document.getElementById('prompt').textContent,
+    label: document.getElementById('line').labels[0].textContent,
+    typed: document.getElementById('line').value,
     live: document.getElementById('answer').textContent,
+    liveRegion: document.getElementById('answer').getAttribute('aria-live'),
+    screenHidden: document.getElementById('screen').getAttribute('aria-hidden'),
   }));
   say('case ' + entry.name);
   say('output ' + Buffer.from(seen.output).toString('hex'));
@@ -159,7 +166,23 @@ async function playCase(page, url, entry) {
   say('bells ' + seen.bells);
   for (const row of seen.rows) say('row ' + hex(row));
   say('label ' + hex(seen.label));
+  say('typed ' + hex(seen.typed));
   say('live ' + hex(seen.live));
+  say('access live-region=' + seen.liveRegion + ' screen-hidden=' + seen.screenHidden);
+}
+
+// On a phone's width: how wide the page is, and how large its text.
+async function measureNarrow(page, url) {
+  await page.setViewport({ width: 360, height: 640, isMobile: true, hasTouch: true });
+  await page.goto(url, { waitUntil: 'load' });
+  await page.waitForFunction(() => window.compleanno && window.compleanno.output.length > 0);
+  await page.keyboard.type('15/06/1990');
+  const seen = await page.evaluate(() => ({
+    width: document.documentElement.scrollWidth,
+    text: parseFloat(getComputedStyle(document.getElementById('screen')).fontSize),
+    input: parseFloat(getComputedStyle(document.getElementById('line')).fontSize),
+  }));
+  say('narrow ' + seen.width + ' ' + seen.text + ' ' + seen.input);
 }
 
 (async () => {
@@ -194,6 +217,7 @@ async function playCase(page, url, entry) {
       if (message.type() === 'error') say('error console: ' + message.text());
     });
     for (const entry of request.cases) await playCase(page, url, entry);
+    if (!screenshot) await measureNarrow(page, url);
   } catch (error) {
     say('error ' + String(error).split('\n')[0]);
     process.exitCode = 1;
