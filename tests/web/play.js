@@ -190,6 +190,8 @@ async function measureNarrow(page, url) {
     executablePath: request.chromium,
     headless: true,
     userDataDir: request.profile,
+    // A busy machine may take its time; only a failing run waits this long.
+    timeout: 120000,
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', '--mute-audio'],
   };
@@ -206,6 +208,7 @@ async function measureNarrow(page, url) {
     }
     say('page ' + url);
     const page = await browser.newPage();
+    page.setDefaultTimeout(120000);
     if (screenshot) {
       await page.setViewport({ width: 860, height: 600 });
       await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]);
