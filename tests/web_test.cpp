@@ -127,6 +127,8 @@ std::vector<web_case> cases() {
         {"paste_keeps_what_the_editor_keeps", "2024-03-01",
          {{paste("1\t5/06/1990 and more than fits"), key("Enter")}}},
         {"paste_with_a_line_end", "2024-03-01", {{paste("15/06/1990\n")}}},
+        {"paste_with_a_key_sequence_in_it", "2024-03-01",
+         {{paste("15/06/19900\x1b[D"), key("Enter")}}},
         {"paste_of_c1_controls", "2024-03-01",
          {{paste("1\xc2\x85" "2\xc2\x9b" "3"), key("Enter")}}},
         {"second_run_on_enter", "2024-03-01",

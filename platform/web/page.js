@@ -17,6 +17,8 @@
   const again = $('again');
   const answer = $('answer');
   const decoder = new TextDecoder();
+  // The screen's own: it decodes the program's bytes as a stream.
+  const screenDecoder = new TextDecoder();
   const encoder = new TextEncoder();
 
   // What a run has shown, for whoever looks at the page from outside (the
@@ -102,7 +104,7 @@
 
   function show(bytes) {
     for (const byte of bytes) record.output.push(byte);
-    for (const character of decoder.decode(bytes, { stream: true })) {
+    for (const character of screenDecoder.decode(bytes, { stream: true })) {
       const code = character.codePointAt(0);
       if (character === '\r') column = 0;
       else if (character === '\n') lineFeed();
@@ -211,15 +213,15 @@
       if (running) call('compleanno_key', byte);
     }
     if (running) call('compleanno_key_end');
-    if (running) mirrorLine();
+    // The line stays in the input after its end, too.
+    mirrorLine();
   }
 
-  // Text typed, pasted or dropped: each character goes in as its UTF-8
-  // bytes, so the editor keeps what it would keep of the same keys.
+  // Text typed, pasted or dropped goes in as its UTF-8 bytes at once, as a
+  // terminal sends a paste: the editor keeps what it would keep of them
+  // there, a line end ends the line, and nothing past it is taken.
   function typeText(text) {
-    for (const character of text) {
-      type(character === '\n' ? [13] : encoder.encode(character));
-    }
+    if (text !== '') type(encoder.encode(text.replace(/\r?\n/g, '\r')));
   }
 
   const keyBytes = {
@@ -276,7 +278,8 @@
   });
   input.addEventListener('compositionend', (event) => {
     typeText(event.data || '');
-    if (running) mirrorLine();
+    // What the input method left in the input goes: it holds the line.
+    if (exports) mirrorLine();
   });
 
   again.addEventListener('click', start);
