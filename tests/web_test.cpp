@@ -77,6 +77,18 @@ typed key(const std::string& name) {
     return {"{\"key\":" + json_string(name) + "}", sequences.at(name)};
 }
 
+// From a phone's touch keyboard: characters with no key events, its
+// Backspace, and a word an input method composes, which comes whole.
+typed touch(const std::string& characters) {
+    return {"{\"touch\":" + json_string(characters) + "}", characters};
+}
+
+typed touch_erase() { return {"{\"touchErase\":true}", "\x7f"}; }
+
+typed compose(const std::string& word) {
+    return {"{\"compose\":" + json_string(word) + "}", word};
+}
+
 typed ctrl(char letter) {
     return {"{\"ctrl\":\"Key" + std::string(1, static_cast<char>(letter - 'a' + 'A')) + "\"}",
             std::string(1, static_cast<char>(letter & 0x1F))};
@@ -131,6 +143,8 @@ std::vector<web_case> cases() {
          {{paste("15/06/19900\x1b[D"), key("Enter")}}},
         {"paste_of_c1_controls", "2024-03-01",
          {{paste("1\xc2\x85" "2\xc2\x9b" "3"), key("Enter")}}},
+        {"touch_keyboard", "2024-03-01",
+         {{touch("15/07"), touch_erase(), compose("6/1990"), key("Enter")}}},
         {"second_run_on_enter", "2024-03-01",
          {{text("15/06/1990"), key("Enter")}, {text("1.1"), key("Enter")},
           {text("31/12/2023"), key("Enter")}}},

@@ -109,8 +109,33 @@ async function paste(page, text) {
   await page.keyboard.up('Control');
 }
 
+// A phone's touch keyboard: characters come as text with no key events,
+// its Backspace as a key the page cannot name, and an input method's word
+// as a composition committed at its end.
+let devtools = null;
+
+async function touch(page, typed) {
+  devtools = devtools || await page.createCDPSession();
+  if (typed.touch !== undefined) {
+    for (const character of typed.touch) await devtools.send('Input.insertText', { text: character });
+  } else if (typed.touchErase !== undefined) {
+    const unnamed = { windowsVirtualKeyCode: 229, key: 'Unidentified', code: '' };
+    await devtools.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', ...unnamed, commands: ['deleteBackward'] });
+    await devtools.send('Input.dispatchKeyEvent', { type: 'keyUp', ...unnamed });
+  } else {
+    const word = typed.compose;
+    for (let end = 1; end <= word.length; end++) {
+      await devtools.send('Input.imeSetComposition',
+        { text: word.slice(0, end), selectionStart: end, selectionEnd: end });
+    }
+    await devtools.send('Input.insertText', { text: word });
+  }
+}
+
 async function press(page, typed) {
-  if (typed.text !== undefined) {
+  if (typed.touch !== undefined || typed.touchErase !== undefined || typed.compose !== undefined) {
+    await touch(page, typed);
+  } else if (typed.text !== undefined) {
     await page.keyboard.type(typed.text);
   } else if (typed.key !== undefined) {
     await page.keyboard.press(typed.key);
