@@ -8,6 +8,7 @@
 // it may fetch nothing but itself and must throw no error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,7 @@ namespace {
 // Long enough for a loaded machine and a sanitized build; only a failing
 // run waits this long.
 constexpr int patience_seconds = 60;
+constexpr std::size_t screen_rows = 25;
 
 // One key or a piece of text, as the page gets it (a puppeteer action in
 // JSON) and as a terminal sends it.
@@ -148,6 +150,11 @@ std::vector<web_case> cases() {
         {"second_run_on_enter", "2024-03-01",
          {{text("15/06/1990"), key("Enter")}, {text("1.1"), key("Enter")},
           {text("31/12/2023"), key("Enter")}}},
+        {"screen_scrolls_after_its_25th_row", "2024-03-01",
+         {{text("1/1/2000"), key("Enter")}, {text("2/2/2000"), key("Enter")},
+          {text("3/3/2000"), key("Enter")}, {text("4/4/2000"), key("Enter")},
+          {text("5/5/2000"), key("Enter")}, {text("6/6/2000"), key("Enter")},
+          {text("7/7/2000"), key("Enter")}, {text("8.8"), key("Enter")}}},
         {"second_run_on_the_button", "2024-12-31",
          {{text("1/1/2000"), key("Enter")}, {text("31/12/1999"), key("Enter")}},
          "button"},
@@ -224,7 +231,8 @@ page_report play_in_browser(const std::vector<web_case>& all, const std::string&
     std::filesystem::remove_all(work);
     std::filesystem::create_directories(work);
     std::ostringstream json;
-    json << "{\"chromium\":" << json_string(CHROMIUM) << ",\"modules\":" << json_string(NODE_MODULES)
+    json << "{\"chromium\":" << json_string(CHROMIUM)
+         << ",\"modules\":" << json_string(NODE_MODULES)
          << ",\"page\":" << json_string(WEB_PAGE) << ",\"origin\":" << json_string(origin)
          << ",\"profile\":" << json_string(work + "/profile") << ",\"cases\":[";
     for (std::size_t i = 0; i < all.size(); ++i) {
@@ -290,8 +298,14 @@ seen_run play_natively(const web_case& c) {
         native.output += r.out;
         native.statuses.push_back(r.signal != 0 ? 128 + r.signal : r.exit_code);
     }
+    // The page's screen holds 25 rows, as a DOS screen: past them it
+    // scrolls, and the rows above are gone.
     const screen shown = render(native.output);
-    native.rows = shown.rows;
+    const auto written =
+        static_cast<std::size_t>(std::count(native.output.begin(), native.output.end(), '\n')) + 1;
+    const std::size_t gone = std::min(written > screen_rows ? written - screen_rows : 0,
+                                      shown.rows.size());
+    native.rows.assign(shown.rows.begin() + static_cast<std::ptrdiff_t>(gone), shown.rows.end());
     native.bells = shown.bells;
     return native;
 }
@@ -347,6 +361,8 @@ TEST_P(WebPage, ShowsWhatTheNativeProgramShowsOnATerminal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FromDiskAndOverHttp, WebPage, testing::Values("file", "http"),
-                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             return info.param;
+                         });
 
 }  // namespace
