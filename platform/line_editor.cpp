@@ -135,9 +135,6 @@ std::uint8_t visible_columns(const std::uint8_t* bytes, std::uint8_t size,
     return columns_of(width, bytes, size);
 }
 
-line_editor::line_editor(std::uint8_t* text, std::uint8_t max_kept, character_width width) noexcept
-    : text_(text), max_kept_(max_kept), width_(width) {}
-
 key_answer line_editor::feed(std::uint8_t byte) noexcept {
     key_answer answer = nothing();
     if (!finished_) {

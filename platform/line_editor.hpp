@@ -81,8 +81,11 @@ struct key_answer {
 //    sequence as M-X, so that a terminal never reads one as a control.
 class line_editor {
 public:
-    // text has room for max_kept bytes; width must not be null.
-    line_editor(std::uint8_t* text, std::uint8_t max_kept, character_width width) noexcept;
+    // text has room for max_kept bytes; width must not be null. constexpr,
+    // so that an editor can be a static with no code run to make it (the web
+    // page keeps one between the calls it makes with each key).
+    constexpr line_editor(std::uint8_t* text, std::uint8_t max_kept, character_width width) noexcept
+        : text_(text), max_kept_(max_kept), width_(width) {}
 
     // One byte read from the keyboard.
     key_answer feed(std::uint8_t byte) noexcept;
