@@ -5,16 +5,20 @@ MAKEFLAGS += --no-print-directory
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
-# make package builds here, with Debian's hardening flags and no tests.
+# make package leaves the Debian source package, the .deb and its debug
+# symbols here, built by dpkg-buildpackage from a copy of the committed tree.
 PACKAGE_DIR ?= build-package
 # How long `make fuzz` runs; the bounded run of `make test` is set in
 # tests/fuzz/CMakeLists.txt.
 FUZZ_SECONDS ?= 600
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-# What the build and the tests need on a Debian machine.
-BUILD_PACKAGES = cmake g++ make
+# What the build and the tests need on a Debian machine. clang and lld
+# build the web page's WebAssembly module; binaryen's wasm-opt shrinks it.
+BUILD_PACKAGES = cmake g++ make clang-14 lld-14 binaryen
 TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev faketime dosbox lintian
+# setpriv, which ties DOSBox's life to the test that runs it.
+TEST_PACKAGES += util-linux
 # compleanno.exe, built by the cross compiler and tested under Wine.
 WINDOWS_PACKAGES = g++-mingw-w64-x86-64
 TEST_PACKAGES += $(WINDOWS_PACKAGES) wine64
@@ -23,10 +27,14 @@ TEST_PACKAGES += $(WINDOWS_PACKAGES) wine64
 TEST_PACKAGES += clang-14 libclang-rt-14-dev clang-tidy-14
 # The error messages' test makes an Italian locale of its own with localedef.
 TEST_PACKAGES += locales libc-l10n
+# The web page's test: Debian's Chromium driven by puppeteer-core under
+# node. Where node comes with its own npm (not Debian's package), npm is
+# not asked for.
+TEST_PACKAGES += chromium nodejs $(if $(shell command -v npm 2>/dev/null),,npm)
 BENCH_PACKAGES = $(BUILD_PACKAGES) binutils valgrind time
 
 .PHONY: all build run test test-native test-sanitize deps clean bench dos
-.PHONY: fuzz fuzz-build test-fuzz lint windows windows-zip
+.PHONY: fuzz fuzz-build test-fuzz lint windows windows-zip dist web screenshot
 
 all: build
 
@@ -49,11 +57,34 @@ windows windows-zip:
 	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build $(BUILD_DIR) --target $@
 
-# The program's status is an answer (the days left), not a failure: it is
-# shown in a line of its own and make goes on as after a success. Ctrl-C
-# ends the program at once; the shell then only ends the half-typed line,
-# so that make's own end says nothing.
-run: build
+# The web page, build/web/index.html, alone. Configured again, so that it
+# finds clang and lld installed just now.
+web:
+	@./scripts/ensure-packages $(BUILD_PACKAGES)
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(BUILD_DIR) --target web
+
+# puppeteer-core for the web page's test and the screenshot, as the lock
+# file pins it, into a build tree's node/; no browser is downloaded, the
+# test drives Debian's Chromium.
+%/node/node_modules/.package-lock.json: tests/web/package.json tests/web/package-lock.json
+	@mkdir -p $*/node
+	@cp tests/web/package.json tests/web/package-lock.json $*/node/
+	@cd $*/node && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error || \
+		echo "puppeteer-core could not be installed: the web page's test will be skipped"
+
+# The README's picture of the page in the middle of a run, taken from the
+# real page in headless Chromium.
+screenshot: web $(BUILD_DIR)/node/node_modules/.package-lock.json
+	node tests/web/play.js --screenshot web-page.png $(BUILD_DIR)/web/index.html \
+		$(BUILD_DIR)/node/node_modules "$$(command -v chromium || command -v chromium-browser)" >/dev/null
+
+# The program alone is built, not the tests. Its status is an answer (the
+# days left), not a failure: it is shown in a line of its own and make goes
+# on as after a success. Ctrl-C ends the program at once; the shell then
+# only ends the half-typed line, so that make's own end says nothing.
+run: $(BUILD_DIR)/CMakeCache.txt
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target compleanno
 	@trap 'interrupted=1' INT; status=0; ./$(BUILD_DIR)/compleanno || status=$$?; \
 	if [ -n "$${interrupted:-}" ]; then echo; else printf '\n(stato di uscita: %s)\n' "$$status"; fi
 
@@ -69,19 +100,19 @@ test: deps
 	$(MAKE) test-sanitize
 	$(MAKE) test-fuzz
 
-test-native: build
+test-native: build $(BUILD_DIR)/node/node_modules/.package-lock.json
 	ctest --test-dir $(BUILD_DIR) --output-on-failure --no-tests=error -j $(JOBS)
 
 $(SANITIZE_DIR)/CMakeCache.txt:
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Debug -DCOMPLEANNO_SANITIZE=ON
 
-test-sanitize: $(SANITIZE_DIR)/CMakeCache.txt
+test-sanitize: $(SANITIZE_DIR)/CMakeCache.txt $(SANITIZE_DIR)/node/node_modules/.package-lock.json
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	ASAN_OPTIONS=verify_asan_link_order=0 ctest --test-dir $(SANITIZE_DIR) --output-on-failure --no-tests=error -j $(JOBS)
 
 # Start-up cost and footprint beside a minimal C program; reports figures,
-# never fails on one. The DOS and Windows programs are built for their size
-# when the build has a target for them.
+# never fails on one. The DOS and Windows programs and the web page are
+# built for their size when the build has a target for them.
 bench:
 	@./scripts/ensure-packages $(BENCH_PACKAGES)
 	@$(MAKE) --no-print-directory $(BUILD_DIR)/CMakeCache.txt
@@ -92,11 +123,14 @@ bench:
 	@if cmake --build $(BUILD_DIR) --target help | grep -Eq '(^|[ .])windows(:|$$)'; then \
 		cmake --build $(BUILD_DIR) -j $(JOBS) --target windows || echo "bench: the Windows program did not build"; \
 	fi
+	@if cmake --build $(BUILD_DIR) --target help | grep -Eq '(^|[ .])web(:|$$)'; then \
+		cmake --build $(BUILD_DIR) -j $(JOBS) --target web || echo "bench: the web page did not build"; \
+	fi
 	@./bench/run $(BUILD_DIR)
 
 $(FUZZ_DIR)/CMakeCache.txt:
 	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DCOMPLEANNO_FUZZ=ON -DBUILD_TESTING=OFF -DCOMPLEANNO_DOS=OFF
+		-DCOMPLEANNO_FUZZ=ON -DBUILD_TESTING=OFF -DCOMPLEANNO_DOS=OFF -DCOMPLEANNO_WEB=OFF
 
 fuzz-build: $(FUZZ_DIR)/CMakeCache.txt
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
@@ -124,41 +158,42 @@ clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(PACKAGE_DIR)
 
 # Installing and packaging, like any other Unix program. DESTDIR, when set,
-# is honoured by cmake --install for staged installs.
+# is honoured for staged installs, by make install and make uninstall alike.
 PREFIX ?= /usr/local
-PACKAGE_TOOLS = dpkg-dev file
+# What dpkg-buildpackage needs beside the build's own: debian/control's
+# Build-Depends.
+PACKAGE_TOOLS = dpkg-dev debhelper faketime
 TEST_PACKAGES += groff-base $(PACKAGE_TOOLS)
-# What make install did, for make uninstall: a copy of CMake's manifest,
-# which the install tests overwrite in the build tree.
-INSTALLED_LIST = $(BUILD_DIR)/installed-files.txt
+# What each make install wrote, one record for each DESTDIR and PREFIX, for
+# make uninstall (scripts/installed-files).
+INSTALL_RECORDS ?= $(BUILD_DIR)/installed
+# Both made absolute, so that DESTDIR=stage, ./stage and stage/ are one place
+# whatever directory cmake runs in.
+install_destdir = $(if $(DESTDIR),$(abspath $(DESTDIR)))
+install_prefix = $(abspath $(PREFIX))
 
 .PHONY: install install-strip uninstall package
 
-# Stripped, as GNU's install-strip has it; both names do the same.
-install install-strip: build
-	cmake --install $(BUILD_DIR) --prefix $(PREFIX) --strip
-	@cp $(BUILD_DIR)/install_manifest.txt $(INSTALLED_LIST)
+# Only what is installed is built. Stripped, as GNU's install-strip has it;
+# both names do the same.
+install install-strip: $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target installable
+	DESTDIR="$(install_destdir)" cmake --install $(BUILD_DIR) --prefix "$(install_prefix)" --strip
+	@./scripts/installed-files record "$(INSTALL_RECORDS)" "$(install_destdir)" "$(install_prefix)" \
+		$(BUILD_DIR)/install_manifest.txt
 
-# Removes the files of the last make install, names each, and then the
-# program's own directories if they are left empty. CMake's manifest ends
-# without a line break, hence the test of the last, unfinished line.
+# Removes what make install wrote with the same DESTDIR and PREFIX, and
+# nothing of any other install.
 uninstall:
-	@if [ ! -f $(INSTALLED_LIST) ]; then echo "uninstall: nothing installed from $(BUILD_DIR)"; exit 0; fi; \
-	while IFS= read -r file || [ -n "$$file" ]; do \
-		if [ -e "$$file" ] || [ -L "$$file" ]; then rm -f "$$file" && echo "Removed $$file"; fi; \
-		case $$file in */compleanno/*) rmdir "$${file%/*}" 2>/dev/null || true;; esac; \
-	done <$(INSTALLED_LIST); \
-	rm -f $(INSTALLED_LIST)
+	@./scripts/installed-files remove "$(INSTALL_RECORDS)" "$(install_destdir)" "$(install_prefix)"
 
-# Built apart from the ordinary build, with Debian's hardening flags; two
-# runs on one commit give the same .deb, its times taken from the commit.
-$(PACKAGE_DIR)/CMakeCache.txt:
+# The Debian way: debian/ read by dpkg-buildpackage, from a copy of the
+# committed tree (or of this tree, unpacked from make dist, without .git).
+package:
 	@./scripts/ensure-packages $(BUILD_PACKAGES) $(PACKAGE_TOOLS)
-	cmake -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-		-DCOMPLEANNO_DPKG_BUILDFLAGS=ON
+	@./scripts/build-package $(PACKAGE_DIR) $(JOBS)
 
-package: $(PACKAGE_DIR)/CMakeCache.txt
-	cmake --build $(PACKAGE_DIR) -j $(JOBS)
-	@epoch=$${SOURCE_DATE_EPOCH:-$$(git log -1 --format=%ct 2>/dev/null)}; \
-	if [ -n "$$epoch" ]; then export SOURCE_DATE_EPOCH=$$epoch; fi; \
-	cd $(PACKAGE_DIR) && cpack -G DEB
+# build/compleanno-VERSION.tar.gz: the committed tree, its times the last
+# commit's, so that two runs on one commit give the same file.
+dist:
+	@./scripts/dist $(BUILD_DIR)

@@ -44,44 +44,21 @@ bool is_parameter(std::uint8_t byte) { return byte >= 0x30 && byte <= 0x3F; }
 bool is_intermediate(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x2F; }
 bool is_final(std::uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
 
-// How a single byte shows when it is not part of a UTF-8 sequence: control
-// characters as the terminal itself shows them (^A, ^[), bytes 0x80 to 0xBF
+// How many columns a single byte takes when it is not part of a UTF-8
+// sequence: control characters as the terminal itself shows them (^A, ^[,
+// DEL as ^?, which only redirected input keeps), bytes 0x80 to 0xBF
 // as cat -v shows them, since raw they may be C1 controls (0x9B opens a
 // control sequence) or glue onto a neighbour in a UTF-8 terminal.
 std::uint8_t single_columns(std::uint8_t byte) {
-    if (byte < 0x20) return 2;
+    if (byte < 0x20 || byte == key_delete) return 2;
     if (byte >= 0x80 && byte <= 0x9F) return 4;
     if (byte >= 0xA0 && byte <= 0xBF) return 3;
     return 1;
 }
 
-// The longest a character shows: a UTF-8 sequence, or M-^X.
-constexpr std::uint8_t shown_room = 4;
-
-// Writes how the character of size bytes (1 to 4) shows into out, which has
-// shown_room bytes; returns its length.
-std::uint8_t show(const std::uint8_t* bytes, std::uint8_t size, char* out) {
-    const std::uint8_t byte = bytes[0];
-    if (size > 1 || (byte >= 0x20 && byte < 0x80) || byte >= 0xC0) {
-        if (size > shown_room) size = shown_room;
-        for (std::uint8_t i = 0; i < size; ++i) {
-            out[i] = static_cast<char>(bytes[i]);
-        }
-        return size;
-    }
-    std::uint8_t n = 0;
-    if (byte >= 0x80) {
-        out[n++] = 'M';
-        out[n++] = '-';
-    }
-    const auto low = static_cast<std::uint8_t>(byte & 0x7F);
-    if (low < 0x20) {
-        out[n++] = '^';
-        out[n++] = static_cast<char>(low + 64);
-    } else {
-        out[n++] = static_cast<char>(low);
-    }
-    return n;
+// U+0080 to U+009F, the C1 controls, in UTF-8.
+bool is_c1_character(const std::uint8_t* bytes, std::uint8_t size) {
+    return size == 2 && bytes[0] == 0xC2 && bytes[1] <= 0x9F;
 }
 
 // The columns the platform gives, 1 for anything beyond 2. Clang's check of
@@ -107,10 +84,56 @@ key_answer nothing() {
     return answer;
 }
 
+// Back over a character of columns cells, blank them, and back again.
+void append_erase(key_answer& answer, std::uint8_t columns) {
+    const char pattern[] = {'\b', ' ', '\b'};
+    for (const char c : pattern) {
+        for (std::uint8_t i = 0; i < columns; ++i) {
+            append(answer, &c, 1);
+        }
+    }
+}
+
+void append_visible(key_answer& answer, const std::uint8_t* bytes, std::uint8_t size) {
+    char shown[visible_room];
+    append(answer, shown, visible_form(bytes, size, shown));
+}
+
 }  // namespace
 
-line_editor::line_editor(std::uint8_t* text, std::uint8_t max_kept, character_width width) noexcept
-    : text_(text), max_kept_(max_kept), width_(width) {}
+std::uint8_t visible_form(const std::uint8_t* bytes, std::uint8_t size, char* out) noexcept {
+    const std::uint8_t byte = bytes[0];
+    std::uint8_t low = byte;
+    if (is_c1_character(bytes, size)) {
+        low = bytes[1];
+    } else if (size > 1 || (byte >= 0x20 && byte < key_delete) || byte >= 0xC0) {
+        if (size > visible_room) size = visible_room;
+        for (std::uint8_t i = 0; i < size; ++i) {
+            out[i] = static_cast<char>(bytes[i]);
+        }
+        return size;
+    }
+    std::uint8_t n = 0;
+    if (low >= 0x80) {
+        out[n++] = 'M';
+        out[n++] = '-';
+    }
+    low = static_cast<std::uint8_t>(low & 0x7F);
+    if (low < 0x20 || low == key_delete) {
+        out[n++] = '^';
+        out[n++] = static_cast<char>(low ^ 0x40);
+    } else {
+        out[n++] = static_cast<char>(low);
+    }
+    return n;
+}
+
+std::uint8_t visible_columns(const std::uint8_t* bytes, std::uint8_t size,
+                             character_width width) noexcept {
+    if (size == 1) return single_columns(bytes[0]);
+    if (is_c1_character(bytes, size)) return single_columns(bytes[1]);
+    return columns_of(width, bytes, size);
+}
 
 key_answer line_editor::feed(std::uint8_t byte) noexcept {
     key_answer answer = nothing();
@@ -137,10 +160,10 @@ key_answer line_editor::end_of_input() noexcept {
 
 std::size_t line_editor::draw_line(char* out, std::size_t room) const noexcept {
     std::size_t used = 0;
-    char shown[shown_room];
+    char shown[visible_room];
     for (std::uint8_t i = 0; i < kept_;) {
         const auto size = static_cast<std::uint8_t>(shape_[i] & size_bits);
-        const std::uint8_t length = show(text_ + i, size, shown);
+        const std::uint8_t length = visible_form(text_ + i, size, shown);
         if (room - used < length) {
             break;
         }
@@ -197,7 +220,7 @@ void line_editor::handle_held_sequence(std::uint8_t byte, key_answer& answer) no
             goes_on = held_count_ == 1 ? fits_second(held_[0], byte) : is_continuation(byte);
             if (goes_on && held_count_ + 1 == utf8_size_) {
                 hold(byte);
-                const std::uint8_t columns = columns_of(width_, held_, held_count_);
+                const std::uint8_t columns = visible_columns(held_, held_count_, width_);
                 const std::uint8_t size = held_count_;
                 held_count_ = 0;
                 state_ = state::text;
@@ -286,7 +309,7 @@ void line_editor::release_held(key_answer& answer) noexcept {
 }
 
 void line_editor::store_single(std::uint8_t byte, key_answer& answer) noexcept {
-    store(&byte, 1, single_columns(byte), answer);
+    store(&byte, 1, visible_columns(&byte, 1, width_), answer);
 }
 
 void line_editor::store(const std::uint8_t* bytes, std::uint8_t size, std::uint8_t columns,
@@ -302,8 +325,7 @@ void line_editor::store(const std::uint8_t* bytes, std::uint8_t size, std::uint8
         if (i > 0) shape_[kept_ + i] = 0;
     }
     kept_ = static_cast<std::uint8_t>(kept_ + size);
-    char shown[shown_room];
-    append(answer, shown, show(bytes, size, shown));
+    append_visible(answer, bytes, size);
     answer.action = key_action::store;
 }
 
@@ -320,13 +342,7 @@ void line_editor::erase_last(key_answer& answer) noexcept {
     const auto columns = static_cast<std::uint8_t>(shape_[start] >> columns_shift);
     shape_[start] = 0;
     kept_ = start;
-    // Back over the character, blank its cells, and back again.
-    const char pattern[] = {'\b', ' ', '\b'};
-    for (const char c : pattern) {
-        for (std::uint8_t i = 0; i < columns; ++i) {
-            append(answer, &c, 1);
-        }
-    }
+    append_erase(answer, columns);
     answer.action = key_action::erase;
 }
 
@@ -334,4 +350,106 @@ void line_editor::end_line(key_answer& answer) noexcept {
     finished_ = true;
     append(answer, "\r", 1);
     answer.action = key_action::end_of_line;
+}
+
+line_echo::line_echo(character_width width) noexcept : width_(width) {}
+
+key_answer line_echo::keep(std::uint8_t byte) noexcept {
+    key_answer answer = nothing();
+    if (count_ < sizeof bytes_) {
+        bytes_[count_++] = byte;
+        settle(answer);
+    }
+    return answer;
+}
+
+key_answer line_echo::take_back() noexcept {
+    key_answer answer = nothing();
+    if (count_ == 0) {
+        return answer;
+    }
+    --count_;
+    if (count_ < shown_) {
+        // It showed: the whole character it was part of leaves the screen,
+        // and what is left of that character is held.
+        std::uint8_t start = static_cast<std::uint8_t>(shown_ - 1);
+        while (start > 0 && shape_[start] == 0) {
+            --start;
+        }
+        unshow(start, answer);
+        answer.action = key_action::erase;
+    }
+    if (count_ != shown_) {
+        return answer;  // the start of a sequence is held
+    }
+    // Nothing held: the bytes shown last may be the start of a sequence
+    // again, cut off only by a byte now taken back (a lead byte shown
+    // alone, and the continuations shown after it). They leave the screen
+    // and are held, so that the screen shows what the line holds.
+    for (std::uint8_t back = 1; back <= 3 && back <= shown_; ++back) {
+        const auto from = static_cast<std::uint8_t>(shown_ - back);
+        if (sequence_size(bytes_[from]) <= back) {
+            continue;
+        }
+        bool prefix = true;
+        for (std::uint8_t i = 1; prefix && i < back; ++i) {
+            prefix = i == 1 ? fits_second(bytes_[from], bytes_[from + 1])
+                            : is_continuation(bytes_[from + i]);
+        }
+        while (prefix && shown_ > from) {
+            unshow(static_cast<std::uint8_t>(shown_ - 1), answer);
+            answer.action = key_action::erase;
+        }
+        break;
+    }
+    return answer;
+}
+
+// Takes the character shown from start, the last one on the screen, off it.
+void line_echo::unshow(std::uint8_t start, key_answer& answer) noexcept {
+    append_erase(answer, static_cast<std::uint8_t>(shape_[start] >> columns_shift));
+    shape_[start] = 0;
+    shown_ = start;
+}
+
+key_answer line_echo::finish() noexcept {
+    key_answer answer = nothing();
+    while (shown_ < count_) {
+        show(1, answer);
+    }
+    return answer;
+}
+
+// Shows every complete character past those shown, and the bytes of a
+// sequence that broke off one by one; holds the start of a sequence that
+// may still go on.
+void line_echo::settle(key_answer& answer) noexcept {
+    while (shown_ < count_) {
+        const std::uint8_t lead = bytes_[shown_];
+        const std::uint8_t size = sequence_size(lead);
+        const auto held = static_cast<std::uint8_t>(count_ - shown_);
+        std::uint8_t fitting = 1;
+        while (fitting < held && fitting < size &&
+               (fitting == 1 ? fits_second(lead, bytes_[shown_ + 1])
+                             : is_continuation(bytes_[shown_ + fitting]))) {
+            ++fitting;
+        }
+        if (size != 0 && fitting == held && held < size) {
+            answer.action = key_action::pending;
+            return;
+        }
+        show(size != 0 && fitting == size ? size : 1, answer);
+    }
+}
+
+void line_echo::show(std::uint8_t size, key_answer& answer) noexcept {
+    const std::uint8_t* bytes = bytes_ + shown_;
+    const std::uint8_t columns = visible_columns(bytes, size, width_);
+    shape_[shown_] = static_cast<std::uint8_t>(size | columns << columns_shift);
+    for (std::uint8_t i = 1; i < size; ++i) {
+        shape_[shown_ + i] = 0;
+    }
+    shown_ = static_cast<std::uint8_t>(shown_ + size);
+    append_visible(answer, bytes, size);
+    answer.action = key_action::store;
 }

@@ -18,6 +18,27 @@
 // that belong to no sequence have widths of their own (see line_editor).
 using character_width = std::uint8_t (*)(const std::uint8_t* bytes, std::uint8_t size);
 
+// How a character shows on a terminal: the one rule for the echo of the
+// line editor and for the echo of redirected input (line_echo below), so
+// that no byte of a line reaches a terminal as a control it would act on.
+//  - a control character, 0 to 31 and DEL, as ^@ to ^_ and ^?: 2 columns;
+//  - a C1 control as M-^@ to M-^_, 4 columns, whether it is a byte 0x80 to
+//    0x9F outside any UTF-8 sequence or a UTF-8 character U+0080 to U+009F
+//    (C2 80 to C2 9F): raw, either may open a control sequence (0x9B and
+//    U+009B are CSI);
+//  - any other byte 0x80 to 0xBF outside a sequence as M-  to M-? (as cat
+//    -v shows them), 3 columns, since raw it would glue onto a neighbour;
+//  - everything else as it is: printable ASCII (1 column), a well-formed
+//    UTF-8 character (the columns width gives), a byte 0xC0 to 0xFF that
+//    starts no sequence (1 column).
+// bytes is one character: a single byte, or a well-formed UTF-8 sequence of
+// 2 to 4 bytes. visible_form writes at most visible_room bytes to out and
+// returns how many.
+inline constexpr std::uint8_t visible_room = 4;
+std::uint8_t visible_form(const std::uint8_t* bytes, std::uint8_t size, char* out) noexcept;
+std::uint8_t visible_columns(const std::uint8_t* bytes, std::uint8_t size,
+                             character_width width) noexcept;
+
 // What a byte did to the line.
 enum class key_action : std::uint8_t {
     store,        // a character was added to the line
@@ -54,16 +75,17 @@ struct key_answer {
 //    to it, or one not finished when no_more_bytes() is called, is stored as
 //    typed;
 //  - control characters are stored and shown as ^X (2 columns);
-//  - a well-formed UTF-8 sequence is one character, shown as it is, taking
-//    the columns width gives;
-//  - a byte 0x80 to 0xBF that belongs to no sequence is shown as M-^X
-//    (0x80 to 0x9F, 4 columns) or M-X (3 columns), so that a terminal never
-//    reads it as a C1 control; a byte 0xC0 to 0xFF that starts no sequence
-//    is shown as it is, 1 column.
+//  - a well-formed UTF-8 sequence is one character;
+//  - every character shows by visible_form above: a C1 control, as a byte
+//    or as a UTF-8 character, as M-^X, other bytes 0x80 to 0xBF outside a
+//    sequence as M-X, so that a terminal never reads one as a control.
 class line_editor {
 public:
-    // text has room for max_kept bytes; width must not be null.
-    line_editor(std::uint8_t* text, std::uint8_t max_kept, character_width width) noexcept;
+    // text has room for max_kept bytes; width must not be null. constexpr,
+    // so that an editor can be a static with no code run to make it (the web
+    // page keeps one between the calls it makes with each key).
+    constexpr line_editor(std::uint8_t* text, std::uint8_t max_kept, character_width width) noexcept
+        : text_(text), max_kept_(max_kept), width_(width) {}
 
     // One byte read from the keyboard.
     key_answer feed(std::uint8_t byte) noexcept;
@@ -116,4 +138,45 @@ private:
     std::uint8_t utf8_size_ = 0;  // the size the held UTF-8 sequence will have
     bool refusing_ = false;       // swallowing the rest of a refused character
     bool finished_ = false;
+};
+
+// The echo of a line whose bytes are kept and taken back by other rules
+// than the editor's: redirected input, shown on a terminal. Each byte kept
+// and each byte taken back answers with what the screen needs, by
+// visible_form, so a control byte in a date file shows as ^[ and is taken
+// off the screen whole.
+//  - a UTF-8 character shows once it is complete; the bytes of a sequence
+//    that breaks off show one by one;
+//  - a byte taken back that showed as part of a character takes the whole
+//    character off the screen; the bytes of it still kept (a sequence cut
+//    short) show when a byte that cannot go on with them comes, or at the
+//    end of the line; so the screen always shows what the echo of the
+//    bytes kept, fed without a BS, would show;
+//  - the answers' actions: store (something shown), erase, pending (held,
+//    nothing shown yet), ignore (nothing to show).
+class line_echo {
+public:
+    // width must not be null.
+    explicit line_echo(character_width width) noexcept;
+
+    // A byte kept at the end of the line (the 256th and later are ignored).
+    key_answer keep(std::uint8_t byte) noexcept;
+    // The last byte kept is taken back.
+    key_answer take_back() noexcept;
+    // The line has ended: what is held shows. The line end itself is the
+    // caller's to echo.
+    key_answer finish() noexcept;
+
+private:
+    void settle(key_answer& answer) noexcept;
+    void show(std::uint8_t size, key_answer& answer) noexcept;
+    void unshow(std::uint8_t start, key_answer& answer) noexcept;
+
+    character_width width_;
+    std::uint8_t count_ = 0;  // bytes kept
+    std::uint8_t shown_ = 0;  // of them, those on the screen; the rest are held
+    std::uint8_t bytes_[255] = {};
+    // As line_editor's: size and columns for the first byte of each
+    // character shown, 0 for the bytes that follow it.
+    std::uint8_t shape_[255] = {};
 };

@@ -31,11 +31,6 @@ std::vector<std::string> dates_of_cases() {
     return dates;
 }
 
-// Long enough for a slow machine, short enough that a hung DOSBox (one that
-// waits for a key, or a batch that never reaches its exit) cannot stall the
-// test suite.
-constexpr const char* dosbox_timeout_seconds = "60";
-
 class DosAgainstNative : public testing::TestWithParam<std::string> {};
 
 TEST_P(DosAgainstNative, SameBytesAndExitStatus) {
@@ -66,16 +61,13 @@ TEST_P(DosAgainstNative, SameBytesAndExitStatus) {
     run += "echo end>END.TXT\r\nexit\r\n";
     write_file(dir / "RUN.BAT", run);
 
-    const process_result dosbox = run_process(
-        {"timeout", "-k", "5", dosbox_timeout_seconds, "env", "-C", dir.string(),
-         "HOME=" + dir.string(), "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "sh",
-         FAKED_CLOCK, date, "dosbox", "-conf", "dosbox.conf", "-c", "mount c .",
-         "-c", "c:", "-c", "RUN.BAT"},
-        process_options{});
+    process_options deadline;
+    deadline.timeout_seconds = dosbox_deadline_seconds;
+    const process_result dosbox = run_process(dosbox_command(dir.string(), date, "RUN.BAT"), deadline);
     ASSERT_NE(dosbox.exit_code, 127) << "dosbox or libfaketime is not installed (make deps)";
-    ASSERT_NE(dosbox.exit_code, 124) << "DOSBox did not finish within "
-                                     << dosbox_timeout_seconds << " s\n"
-                                     << dosbox.out << dosbox.err;
+    ASSERT_FALSE(dosbox.timed_out) << "DOSBox did not finish within " << dosbox_deadline_seconds
+                                   << " s\n"
+                                   << dosbox.out << dosbox.err;
     ASSERT_TRUE(std::filesystem::exists(dir / "END.TXT"))
         << "the batch did not run to its end\n" << dosbox.out << dosbox.err;
 

@@ -149,11 +149,9 @@ TEST(DosStartUp, RunsOrRefusesAsTheMachineAllows) {
     write_file(dir / "RUN.BAT", run);
 
     // A start-up fault may hang the machine: the timeout ends the run.
-    const process_result dosbox = run_process(
-        {"timeout", "-k", "5", "60", "env", "-C", dir.string(), "HOME=" + dir.string(),
-         "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "sh", FAKED_CLOCK, today, "dosbox",
-         "-conf", "dosbox.conf", "-c", "mount c .", "-c", "c:", "-c", "RUN.BAT"},
-        process_options{});
+    process_options deadline;
+    deadline.timeout_seconds = dosbox_deadline_seconds;
+    const process_result dosbox = run_process(dosbox_command(dir.string(), today, "RUN.BAT"), deadline);
     ASSERT_NE(dosbox.exit_code, 127) << "dosbox or libfaketime is not installed (make deps)";
     ASSERT_TRUE(std::filesystem::exists(dir / "END.TXT"))
         << "the batch did not run to its end (a hang?)\n" << dosbox.out << dosbox.err;

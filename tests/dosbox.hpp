@@ -5,6 +5,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 // Headless and quiet: no window, no sound, and as fast as the host allows.
 inline constexpr char dosbox_conf[] =
@@ -19,6 +20,23 @@ inline constexpr char dosbox_conf[] =
     "[joystick]\njoysticktype=none\n"
     "[serial]\nserial1=disabled\nserial2=disabled\nserial3=disabled\nserial4=disabled\n"
     "[dos]\nxms=false\nems=false\numb=false\n";
+
+// The command that runs DOSBox in dir on batch under a faked clock at date.
+// Everything up to DOSBox execs the next, so the pid the test holds is
+// DOSBox's own, which the test's deadline kills. setpriv has the kernel
+// kill DOSBox if the test itself ends first (killed, or interrupted with
+// Ctrl-C): DOSBox outlives no test.
+inline std::vector<std::string> dosbox_command(const std::string& dir, const std::string& date,
+                                               const std::string& batch) {
+    return {"setpriv", "--pdeathsig", "KILL", "env", "-C", dir, "HOME=" + dir,
+            "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "sh", FAKED_CLOCK, date,
+            "dosbox", "-conf", "dosbox.conf", "-c", "mount c .", "-c", "c:", "-c", batch};
+}
+
+// Long enough for a slow machine, short enough that a hung DOSBox (one that
+// waits for a key, or a batch that never reaches its exit) cannot stall the
+// test suite.
+inline constexpr int dosbox_deadline_seconds = 60;
 
 // LADDER.BAT: leaves the errorlevel in S, 0 to 255, the only way DOS shows
 // a status. DOSBox opens the file of a redirection even on a line whose IF

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -144,23 +145,50 @@ const std::string cannot_read = "compleanno: impossibile leggere lo standard inp
 const std::string cannot_write = "compleanno: impossibile scrivere sullo standard output: ";
 
 // Standard input a non-blocking pipe or socket, and the line comes only
-// after the program has found nothing to read: it waits for it.
+// after the program has found nothing to read: it waits for it. With the
+// writer left open, only the line itself can end the wait, not the end of
+// the input; the line is written once the program sits in its wait.
 TEST(InputFaults, NonBlockingInputIsWaitedFor) {
     for (const bool socket : {false, true}) {
-        SCOPED_TRACE(socket ? "socket" : "pipe");
-        process_options options;
-        options.stdin_nonblocking = true;
-        options.stdin_socket = socket;
-        options.later_input = "15/06/1990\n";
-        options.later_after = head;  // written just before the first read
-        options.later_delay_ms = 200;
-        options.timeout_seconds = hang_seconds;
-        const process_result r = run_process(faked_clock_command("2024-03-01"), options);
-        EXPECT_FALSE(r.timed_out);
-        EXPECT_EQ(r.out, head + "15/06/1990\r\r\n" + answer_34_106);
-        EXPECT_EQ(r.exit_code, 106);
-        EXPECT_EQ(r.err, "");
+        for (const bool writer_left_open : {false, true}) {
+            SCOPED_TRACE(std::string(socket ? "socket" : "pipe") +
+                         (writer_left_open ? ", writer left open" : ", writer closed"));
+            process_options options;
+            options.stdin_nonblocking = true;
+            options.stdin_socket = socket;
+            options.later_input = "15/06/1990\n";
+            options.later_after = head;  // written just before the first read
+            options.later_delay_ms = 200;
+            options.later_when_waiting = writer_left_open;
+            options.stdin_left_open = writer_left_open;
+            options.timeout_seconds = hang_seconds;
+            const process_result r = run_process(faked_clock_command("2024-03-01"), options);
+            EXPECT_FALSE(r.timed_out);
+            EXPECT_EQ(r.out, head + "15/06/1990\r\r\n" + answer_34_106);
+            EXPECT_EQ(r.exit_code, 106);
+            EXPECT_EQ(r.err, "");
+        }
     }
+}
+
+// An empty message on a datagram socket is an empty line, and taken: the
+// next run gets the next message.
+TEST(InputFaults, EmptyMessageIsAnEmptyLine) {
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, ends), 0);
+    ASSERT_EQ(send(ends[0], "", 0, 0), 0);
+    ASSERT_EQ(send(ends[0], "15/06/1990\n", 11, 0), 11);
+    process_options options;
+    options.stdin_fd = ends[1];
+    options.timeout_seconds = hang_seconds;
+    const process_result empty = run_process(faked_clock_command("2024-03-01"), options);
+    EXPECT_EQ(empty.out, head + "\r\r\n" + format_error);
+    EXPECT_EQ(empty.exit_code, 36);
+    const process_result next = run_process(faked_clock_command("2024-03-01"), options);
+    EXPECT_EQ(next.out, head + "15/06/1990\r\r\n" + answer_34_106);
+    EXPECT_EQ(next.exit_code, 106);
+    close(ends[0]);
+    close(ends[1]);
 }
 
 // A read that fails other than at the end of input: the cause on standard
@@ -276,6 +304,11 @@ protected:
             return "(no pipe)";
         }
         const pid_t child = fork();
+        if (child < 0) {
+            close(pipe_ends[0]);
+            close(pipe_ends[1]);
+            return "(no fork)";
+        }
         if (child == 0) {
             close(pipe_ends[0]);
             setenv("LOCPATH", locales_.c_str(), 1);

@@ -3,12 +3,15 @@
 # Installs the build into a fresh prefix with make install and checks what
 # lands there: exactly the files expected, the program stripped and
 # answering, the manual page gzipped, rendering without a warning and
-# quoting the program's own texts, the changelog and the copyright; then
-# make uninstall takes it all away again.
+# quoting the program's own texts, the changelog and the copyright. Then a
+# staged install (DESTDIR) on top of the same prefix, and make uninstall of
+# each: the staged one's takes its own files and none of the real one's,
+# the real one's keeps a file changed since, and one that matches no
+# install removes nothing and says so.
 #   install_test.sh BUILD_DIR SOURCE_DIR VERSION HAS_DOS
 # Exits 77 (skipped) when libfaketime is missing.
 set -eu
-build=$1 source=$2 version=$3 has_dos=$4
+build=$1 source=$2 version=$3 has_dos=$4 has_web=${5:-0}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -22,10 +25,11 @@ fail() {
 sh "$(dirname "$0")/faked-clock" --forget 2024-03-01 true ||
     { echo "SKIPPED: libfaketime is missing (make deps installs faketime)"; exit 77; }
 
-# The front door's install, with its record of what it installed kept here
-# rather than in the build tree.
+# The front door's install, with its records of what it installed kept
+# here rather than in the build tree.
+records=$work/records
 front_door() {
-    make --no-print-directory -C "$source" BUILD_DIR="$build" PREFIX="$prefix" INSTALLED_LIST="$work/installed" \
+    make --no-print-directory -C "$source" BUILD_DIR="$build" PREFIX="$prefix" INSTALL_RECORDS="$records" \
         JOBS=1 "$@"
 }
 front_door install >"$work/install.log" 2>&1 ||
@@ -39,6 +43,7 @@ dos_program=$prefix/share/compleanno/COMPLEAN.COM
 {
     echo ./bin/compleanno
     [ "$has_dos" = 1 ] && echo ./share/compleanno/COMPLEAN.COM
+    [ "$has_web" = 1 ] && echo ./share/compleanno/web/index.html
     echo ./share/doc/compleanno/README.md
     echo ./share/doc/compleanno/changelog.gz
     echo ./share/doc/compleanno/copyright
@@ -59,6 +64,10 @@ printf 'compleanno %s\ncompleanno_%s\n' "$version" "$version" | diff - "$work/re
     fail "README names another version than $version"
 if [ "$has_dos" = 1 ]; then
     cmp -s "$dos_program" "$build/COMPLEAN.COM" || fail "DOS program not installed as $dos_program"
+fi
+if [ "$has_web" = 1 ]; then
+    cmp -s "$prefix/share/compleanno/web/index.html" "$build/web/index.html" ||
+        fail "web page not installed as share/compleanno/web/index.html"
 fi
 
 # gzip -9n: no name and no time in the header (flags and mtime zero).
@@ -118,13 +127,53 @@ for device in ascii utf8; do
     done <"$work/quoted"
 done
 
-# make uninstall names and removes every file installed, and the program's
-# own directories with them.
+# A staged install of the same build and prefix on top of the real one
+# (DESTDIR written with a trailing slash, the uninstall's without).
+stage=$work/stage
+front_door install DESTDIR="$stage/" >"$work/install.log" 2>&1 ||
+    { cat "$work/install.log" >&2; echo "FAIL: make install DESTDIR=$stage/" >&2; exit 1; }
+(cd "$stage$prefix" && find . ! -type d | sort) | diff "$work/expected_files" - >&2 ||
+    fail "the staged install's files differ"
+ls "$records" >"$work/records_list"
+[ "$(wc -l <"$work/records_list")" = 2 ] || fail "not one record for each install: $(cat "$work/records_list")"
+(cd "$records" && cat -- *) >"$work/records_before"
+checksums() { (cd "$prefix" && find . -type f -exec sha256sum {} + | sort); }
+checksums >"$work/real_before"
+
+# An uninstall that matches no install: nothing removed, the records kept.
+front_door uninstall DESTDIR="$work/elsewhere" >"$work/uninstall.log" 2>&1 ||
+    fail "make uninstall with no install: $(cat "$work/uninstall.log")"
+grep -q '^uninstall: nothing to remove' "$work/uninstall.log" ||
+    fail "make uninstall with no install says: $(cat "$work/uninstall.log")"
+grep -q '^Removed' "$work/uninstall.log" && fail "make uninstall with no install removed: $(cat "$work/uninstall.log")"
+(cd "$records" && cat -- *) | cmp -s - "$work/records_before" || fail "make uninstall changed records it did not match"
+
+# The staged install's uninstall: its files, named, and its own directories;
+# the real install as it was.
+front_door uninstall DESTDIR="$stage" >"$work/uninstall.log" 2>&1 || fail "make uninstall DESTDIR=$stage: $(cat "$work/uninstall.log")"
+sed "s|^\.|Removed $stage$prefix|" "$work/expected_files" | sort >"$work/expected_log"
+sort "$work/uninstall.log" | diff "$work/expected_log" - >&2 || fail "make uninstall DESTDIR=$stage's report differs"
+left=$(cd "$stage$prefix" && find . -name '*compleanno*' -o -type f)
+[ -z "$left" ] || fail "left after make uninstall DESTDIR=$stage: $left"
+checksums | diff "$work/real_before" - >&2 || fail "make uninstall DESTDIR=$stage touched the real install"
+
+# The real install's, with one of its files changed since: that one is kept.
+echo "edited by hand" >>"$doc/README.md"
 front_door uninstall >"$work/uninstall.log" 2>&1 || fail "make uninstall: $(cat "$work/uninstall.log")"
-sed "s|^\.|Removed $prefix|" "$work/expected_files" | sort >"$work/expected_log"
+{
+    grep -v README.md "$work/expected_files" | sed "s|^\.|Removed $prefix|"
+    echo "Kept $doc/README.md: changed since make install wrote it"
+} | sort >"$work/expected_log"
 sort "$work/uninstall.log" | diff "$work/expected_log" - >&2 || fail "make uninstall's report differs"
-left=$(cd "$prefix" && find . -name '*compleanno*' -o -type f)
-[ -z "$left" ] && [ ! -e "$work/installed" ] || fail "left after make uninstall: $left"
+left=$(cd "$prefix" && find . -name '*compleanno*' -o -type f | sort | tr '\n' ' ')
+[ "$left" = "./share/doc/compleanno ./share/doc/compleanno/README.md " ] || fail "left after make uninstall: $left"
+[ -e "$records" ] && fail "records left after both uninstalls: $(ls "$records")"
+
+# And again: nothing left to remove, and it says so.
+front_door uninstall >"$work/uninstall.log" 2>&1 || fail "make uninstall, again: $(cat "$work/uninstall.log")"
+grep -q '^uninstall: nothing to remove' "$work/uninstall.log" ||
+    fail "make uninstall, again, says: $(cat "$work/uninstall.log")"
+[ -f "$doc/README.md" ] || fail "make uninstall, again, removed the changed README"
 
 [ "$failures" = 0 ] || exit 1
-echo "installed into a fresh prefix and checked: program, manual page, README, changelog, copyright$([ "$has_dos" = 1 ] && echo ', DOS program'); uninstalled"
+echo "installed into a fresh prefix and checked: program, manual page, README, changelog, copyright$([ "$has_dos" = 1 ] && echo ', DOS program')$([ "$has_web" = 1 ] && echo ', web page'); a staged install beside it; each uninstalled"

@@ -158,6 +158,14 @@ const editor_case editor_cases[] = {
     {"a refused character's tail is refused with it", {"12345678901234\xe4\xb8\xad" "\b"}, 15,
      false, "12345678901234\a" + back, "1234567890123", key_action::erase},
     {"no room at all", {"1\r"}, 0, false, "\a\r", "", key_action::end_of_line},
+    // C1 controls typed in UTF-8 form (U+0080 to U+009F): a terminal acts
+    // on them raw (U+009B is CSI), so they show as the C1 bytes do.
+    {"U+009B shows as M-^[ and is erased by four columns", {"1\xc2\x9b" "2J\b\b\b"}, 15, false,
+     "1M-^[2J" + back + back + back4, "1", key_action::erase},
+    {"U+0080 and U+009F, the ends of the range", {"\xc2\x80\xc2\x9f"}, 15, false, "M-^@M-^_",
+     "\xc2\x80\xc2\x9f", key_action::store},
+    {"U+00A0 is no control: it shows as it is", {"\xc2\xa0"}, 15, false, "\xc2\xa0", "\xc2\xa0",
+     key_action::store},
 };
 
 TEST(LineEditor, KeysGiveTheEchoAndTheLine) {
@@ -191,14 +199,199 @@ TEST(LineEditor, EachByteAnswersWhatItDid) {
 TEST(LineEditor, DrawsTheLineAgainAsShown) {
     std::uint8_t text[15] = {};
     line_editor editor(text, 15, test_width);
-    for (const char c : std::string("1\x01\x9b\xe4\xb8\xad" "2\x1b[D" "3")) {
+    for (const char c : std::string("1\x01\x9b\xe4\xb8\xad" "2\x1b[D" "3\xc2\x85")) {
         (void)editor.feed(static_cast<std::uint8_t>(c));
     }
     char drawn[60];
     const std::size_t size = editor.draw_line(drawn, sizeof drawn);
-    EXPECT_EQ(std::string(drawn, size), "1^AM-^[\xe4\xb8\xad" "3");
+    EXPECT_EQ(std::string(drawn, size), "1^AM-^[\xe4\xb8\xad" "3M-^E");
     // Only whole characters when the room runs short.
     EXPECT_EQ(std::string(drawn, editor.draw_line(drawn, 6)), "1^A");
+}
+
+// Every single byte, by the one rule both echoes use: controls as ^X,
+// DEL as ^?, C1 bytes as M-^X, the rest of 0x80 to 0xBF as M-X, and every
+// other byte as it is; the columns are what the form takes on the screen.
+TEST(VisibleForm, EverySingleByte) {
+    for (int b = 0; b < 256; ++b) {
+        SCOPED_TRACE(b);
+        const auto byte = static_cast<std::uint8_t>(b);
+        std::string expected;
+        if (b < 0x20) {
+            expected = {'^', static_cast<char>(b + 64)};
+        } else if (b == 0x7F) {
+            expected = "^?";
+        } else if (b >= 0x80 && b < 0xA0) {
+            expected = {'M', '-', '^', static_cast<char>(b - 0x80 + 64)};
+        } else if (b >= 0xA0 && b < 0xC0) {
+            expected = {'M', '-', static_cast<char>(b - 0x80)};
+        } else {
+            expected = std::string(1, static_cast<char>(b));
+        }
+        char out[visible_room];
+        EXPECT_EQ(std::string(out, visible_form(&byte, 1, out)), expected);
+        EXPECT_EQ(visible_columns(&byte, 1, test_width), expected.size());
+    }
+}
+
+// The echo of a redirected line on a terminal: '\b' takes the last byte
+// back, any other byte is kept; the line then ends.
+std::string echo_of(const std::string& line) {
+    line_echo echo(test_width);
+    std::string shown;
+    auto take = [&shown](const key_answer& answer) { shown.append(answer.echo, answer.echo_size); };
+    for (const char c : line) {
+        take(c == '\b' ? echo.take_back() : echo.keep(static_cast<std::uint8_t>(c)));
+    }
+    take(echo.finish());
+    return shown;
+}
+
+TEST(LineEcho, RedirectedBytesShowAsTheEditorShowsThem) {
+    struct echo_case {
+        const char* what;
+        std::string line;
+        std::string echo;
+    };
+    const echo_case cases[] = {
+        {"plain text", "15/06/1990", "15/06/1990"},
+        {"a BS takes back a plain character", "1990\b", "1990" + back},
+        {"a BS with nothing kept shows nothing", "\b\b1", "1"},
+        // A date file that would set the title and ask the terminal to type.
+        {"OSC, BEL and CSI 6n", "\x1b]2;x\a\x1b[6n", "^[]2;x^G^[[6n"},
+        {"a control byte is taken back whole", "1\x1b\b\t\b\x7f\b", "1^[" + back2 + "^I" + back2 + "^?" + back2},
+        {"C1 bytes", "\x9b" "2J\x90\x9c", "M-^[2JM-^PM-^\\"},
+        {"a C1 byte taken back by four columns", "\x9b\b", "M-^[" + back4},
+        {"C1 controls in UTF-8", "12\xc2\x9b" "2J\xc2\x85", "12M-^[2JM-^E"},
+        {"a UTF-8 C1 control taken back: its lead byte alone is left", "\xc2\x9b\b", "M-^[" + back4 + "\xc2"},
+        {"UTF-8 characters show as they are", "\xc3\xa0\xe4\xb8\xad", "\xc3\xa0\xe4\xb8\xad"},
+        {"a CJK character is taken off by two columns, its first two bytes stay",
+         "\xe4\xb8\xad\b" "1", "\xe4\xb8\xad" + back2 + "\xe4M-81"},
+        {"BS after all the bytes of a character, one by one", "a\xc3\xa0\b\b", "a\xc3\xa0" + back},
+        {"a byte taken back while held", "\xe4\xb8\b\b" "1", "1"},
+        {"a sequence cut short shows byte by byte", "\xe2\x9b" "a", "\xe2M-^[a"},
+        {"a sequence still open at the end", "1\xe4\xb8", "1\xe4M-8"},
+        {"other bytes 0x80 to 0xBF", "\xa0\xbf\b", "M- M-?" + back3},
+        {"bytes 0xC0 to 0xFF that start nothing", "\xff\xc0\x80", "\xff\xc0M-^@"},
+    };
+    for (const echo_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(echo_of(c.line), c.echo);
+    }
+}
+
+// What a UTF-8 terminal makes of an echo: the cells it fills, and whether
+// it met a control it would act on. BS moves back a cell; printable ASCII
+// and a byte that starts no complete sequence take a cell; a well-formed
+// sequence takes its width. A C0 control other than BS (BEL and CR where
+// allowed), DEL, a C1 control in UTF-8 and a byte 0x80 to 0x9F outside a
+// sequence are controls.
+struct terminal_view {
+    std::vector<std::string> cells;
+    bool acted_on_control = false;
+};
+
+terminal_view view(const std::string& echo, const std::string& allowed_controls) {
+    terminal_view v;
+    std::size_t column = 0;
+    auto put = [&](const std::string& cell, std::size_t width) {
+        if (v.cells.size() < column + width) v.cells.resize(column + width, " ");
+        v.cells[column] = cell;
+        for (std::size_t i = 1; i < width; ++i) v.cells[column + i].clear();
+        column += width;
+    };
+    for (std::size_t i = 0; i < echo.size();) {
+        const auto byte = static_cast<std::uint8_t>(echo[i]);
+        if (byte == '\b') {
+            if (column > 0) --column;
+            ++i;
+            continue;
+        }
+        if (byte < 0x20 || byte == 0x7F) {
+            if (allowed_controls.find(static_cast<char>(byte)) == std::string::npos) {
+                v.acted_on_control = true;
+            }
+            ++i;
+            continue;
+        }
+        std::size_t size = byte < 0x80 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC2 ? 2 : 0;
+        bool whole = size > 0 && i + size <= echo.size();
+        for (std::size_t k = 1; whole && k < size; ++k) {
+            whole = (static_cast<std::uint8_t>(echo[i + k]) & 0xC0) == 0x80;
+        }
+        if (whole && size > 1) {
+            // The editor's own checks of overlong forms are not the point
+            // here: any such run is one character to this terminal.
+            const auto second = static_cast<std::uint8_t>(echo[i + 1]);
+            if (size == 2 && byte == 0xC2 && second <= 0x9F) v.acted_on_control = true;
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(echo.data() + i);
+            put(echo.substr(i, size), test_width(bytes, static_cast<std::uint8_t>(size)));
+            i += size;
+        } else if (byte >= 0x80 && byte <= 0x9F) {
+            v.acted_on_control = true;  // a raw C1 control
+            ++i;
+        } else {
+            put(std::string(1, echo[i]), 1);  // printable, or a byte that starts nothing whole
+            ++i;
+        }
+    }
+    while (!v.cells.empty() && v.cells.back() == " ") v.cells.pop_back();
+    return v;
+}
+
+// Every line of up to four bytes from an alphabet of the awkward ones
+// (controls, C1 bytes, lead bytes, continuations, BS), kept and taken back
+// as redirected input: no echo ever makes the terminal act on a control,
+// and what the screen ends with is what the echo of the bytes finally kept
+// shows: a BS took off exactly what it had to.
+TEST(LineEcho, NoControlReachesTheTerminalAndEveryEraseIsWhole) {
+    const std::string alphabet("\x00\x08\x1b[a\x7f\x80\x9b\xa0\xbf\xc2\xc3\xe4\xb8\xad\xf0\x9f\xff", 18);
+    const std::size_t n = alphabet.size();
+    for (std::size_t length = 1; length <= 4; ++length) {
+        std::size_t total = 1;
+        for (std::size_t i = 0; i < length; ++i) total *= n;
+        for (std::size_t code = 0; code < total; ++code) {
+            std::string line;
+            std::string kept;
+            for (std::size_t i = 0, c = code; i < length; ++i, c /= n) {
+                const char byte = alphabet[c % n];
+                line += byte;
+                if (byte != '\b') {
+                    kept += byte;
+                } else if (!kept.empty()) {
+                    kept.pop_back();
+                }
+            }
+            const terminal_view seen = view(echo_of(line), "");
+            const terminal_view clean = view(echo_of(kept), "");
+            if (seen.acted_on_control || seen.cells != clean.cells) {
+                ADD_FAILURE() << "line " << testing::PrintToString(line) << " echoes "
+                              << testing::PrintToString(echo_of(line));
+                return;
+            }
+        }
+    }
+}
+
+// The same for the line editor: whatever is typed, the echo holds no
+// control but BS, BEL and the CR that ends the line.
+TEST(LineEditor, NoControlReachesTheTerminal) {
+    const std::string alphabet("\x01\x08\x1b[O1D~a\x7f\x85\x9b\xa0\xc2\xe4\xb8\xf0\x9f\xff", 19);
+    const std::size_t n = alphabet.size();
+    for (std::size_t length = 1; length <= 4; ++length) {
+        std::size_t total = 1;
+        for (std::size_t i = 0; i < length; ++i) total *= n;
+        for (std::size_t code = 0; code < total; ++code) {
+            std::string typed;
+            for (std::size_t i = 0, c = code; i < length; ++i, c /= n) typed += alphabet[c % n];
+            const editor_run run = edit({typed}, 15, true);
+            if (view(run.echo, "\a\r").acted_on_control) {
+                ADD_FAILURE() << "typed " << testing::PrintToString(typed) << " echoes "
+                              << testing::PrintToString(run.echo);
+                return;
+            }
+        }
+    }
 }
 
 }  // namespace

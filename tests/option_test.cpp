@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The Linux program's command line: --help and --version answered on
 // standard output, any other argument refused with one line on standard
-// error and status 64, and in no case a question asked or input read.
+// error, quoted safely, and status 64, and in no case a question asked or
+// input read.
 #include <gtest/gtest.h>
 
 #include "tests/process.hpp"
@@ -66,6 +67,15 @@ const option_case option_cases[] = {
     {{""}, "", refusal(""), 64},
     // A date on the command line is not taken as the answer to the question.
     {{"15/06/1990"}, "", refusal("15/06/1990"), 64},
+    {{"/?"}, "", refusal("/?"), 64},
+    // Shown quoted, safe on a terminal: control bytes, C1 controls and
+    // bytes outside well-formed UTF-8 escaped, characters kept.
+    {{"\x1b]2;x\a"}, "", refusal("\\033]2;x\\a"), 64},
+    {{"\x1b[6n"}, "", refusal("\\033[6n"), 64},
+    {{"\xc2\x9b" "2J"}, "", refusal("\\302\\2332J"), 64},
+    {{"it's \\ \xc3\xa9"}, "", refusal("it\\'s \\\\ \xc3\xa9"), 64},
+    {{"\xff\xc3"}, "", refusal("\\377\\303"), 64},
+    {{"a\tb\n"}, "", refusal("a\\tb\\n"), 64},
 };
 
 TEST(Options, AnsweredOrRefusedWithoutAQuestion) {

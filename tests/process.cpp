@@ -5,14 +5,20 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <termios.h>
 #include <semaphore.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -27,12 +33,32 @@ void drain(int fd, std::string& into) {
     }
 }
 
+// Whether the process sits in poll or ppoll: the first field of
+// /proc/PID/syscall is the number of the call it is blocked in, or
+// "running". Unknown where the system does not show it.
+enum class poll_wait { yes, no, unknown };
+
+poll_wait waits_in_poll(pid_t pid) {
+    std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+    if (!syscall) {
+        return poll_wait::unknown;
+    }
+    long number = -1;
+    if (!(syscall >> number)) {
+        return poll_wait::no;
+    }
+#ifdef SYS_poll
+    if (number == SYS_poll) return poll_wait::yes;
+#endif
+    return number == SYS_ppoll ? poll_wait::yes : poll_wait::no;
+}
+
 }  // namespace
 
 process_result run_process(const std::vector<std::string>& argv, const process_options& options) {
     int in[2], out[2], err[2];
     const int made_in = options.stdin_socket
-                            ? socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in)
+                            ? socketpair(AF_UNIX, options.stdin_socket_type | SOCK_CLOEXEC, 0, in)
                             : pipe2(in, O_CLOEXEC);
     if (made_in != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe");
@@ -166,7 +192,15 @@ process_result run_process(const std::vector<std::string>& argv, const process_o
         }
         if (later_pending && pending.size() == written && later_at < 0 &&
             result.out.find(options.later_after) != std::string::npos) {
-            later_at = now + options.later_delay_ms;
+            const poll_wait waiting =
+                options.later_when_waiting ? waits_in_poll(pid) : poll_wait::unknown;
+            if (waiting == poll_wait::unknown) {
+                later_at = now + options.later_delay_ms;
+            } else if (waiting == poll_wait::yes) {
+                later_at = now;
+            } else {
+                wake_at(now + 5);  // looked at again shortly
+            }
         }
         if (later_at >= 0 && later_pending) {
             if (now >= later_at) {
@@ -208,10 +242,15 @@ process_result run_process(const std::vector<std::string>& argv, const process_o
         if (in_at >= 0 && fds[in_at].revents != 0) {
             const ssize_t w = write(in[1], pending.data() + written, pending.size() - written);
             if (w > 0) written += static_cast<std::size_t>(w);
-            if ((w < 0 && errno != EAGAIN) || (written == pending.size() && !later_pending)) {
+            if ((w < 0 && errno != EAGAIN) ||
+                (written == pending.size() && !later_pending && !options.stdin_left_open)) {
                 close(in[1]);
                 in_open = false;
             }
+        }
+        if (in_open && options.stdin_left_open && !out_open && !err_open) {
+            close(in[1]);
+            in_open = false;
         }
         if (in_open && !out_open && later_pending && later_at < 0) {
             // The marker can no longer come: the later input is never due.
@@ -256,4 +295,120 @@ bool faked_clock_works() {
 
 std::vector<std::string> faked_clock_command(const std::string& date) {
     return {"sh", FAKED_CLOCK, date, COMPLEANNO_BINARY};
+}
+
+process_result run_on_terminal(const std::vector<std::string>& argv,
+                               const std::vector<terminal_key>& keys, int timeout_seconds) {
+    process_result result;
+    int master = -1;
+    int slave = -1;
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 80;
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+        throw std::runtime_error("openpty");
+    }
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
+    termios settings{};
+    tcgetattr(slave, &settings);
+    settings.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+    tcsetattr(slave, TCSANOW, &settings);
+
+    std::vector<std::string> args = argv;
+    std::vector<char*> argp;
+    argp.reserve(args.size() + 1);
+    for (std::string& s : args) {
+        argp.push_back(s.data());
+    }
+    argp.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        throw std::runtime_error("fork");
+    }
+    if (pid == 0) {
+        setsid();
+        ioctl(slave, TIOCSCTTY, 0);
+        dup2(slave, 0);
+        dup2(slave, 1);
+        dup2(slave, 2);
+        const rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        setenv("LC_ALL", "C.UTF-8", 1);
+        execvp(argp[0], argp.data());
+        _exit(127);
+    }
+
+    const auto seconds_now = [] {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return now.tv_sec;
+    };
+    time_t deadline = seconds_now() + timeout_seconds;
+    const auto late = [&] { return seconds_now() >= deadline; };
+    const auto drain_for = [&](int milliseconds) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, milliseconds) > 0 && (p.revents & POLLIN) != 0) {
+            drain(master, result.out);
+        }
+    };
+    int status = 0;
+    bool ended = false;
+    const auto has_ended = [&] {
+        ended = ended || waitpid(pid, &status, WNOHANG) == pid;
+        return ended;
+    };
+    // Until the program reads key by key: typed earlier, the terminal's own
+    // line mode would echo the keys.
+    const auto editing = [&] {
+        termios now{};
+        return tcgetattr(slave, &now) == 0 && (now.c_lflag & ICANON) == 0;
+    };
+    while (!editing() && !has_ended() && !late()) {
+        drain_for(5);
+    }
+    for (const terminal_key& key : keys) {
+        if (has_ended() || late()) {
+            break;
+        }
+        const std::size_t shown = result.out.size();
+        if (write(master, key.bytes.data(), key.bytes.size()) !=
+            static_cast<ssize_t>(key.bytes.size())) {
+            throw std::runtime_error("cannot type");
+        }
+        while (key.shows && result.out.size() == shown && !has_ended() && !late()) {
+            drain_for(5);
+        }
+    }
+    while (!has_ended() && !late()) {
+        drain_for(5);
+    }
+    if (!ended) {
+        kill(pid, SIGKILL);
+        result.timed_out = true;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    // Everything the program wrote comes out before a mark written behind
+    // it on the same terminal.
+    const std::string mark = "[end of the run]";
+    if (write(slave, mark.data(), mark.size()) == static_cast<ssize_t>(mark.size())) {
+        std::size_t at = std::string::npos;
+        deadline = seconds_now() + timeout_seconds;
+        while ((at = result.out.find(mark)) == std::string::npos && !late()) {
+            drain_for(10);
+        }
+        if (at != std::string::npos) {
+            result.out.erase(at);
+        }
+    }
+    close(master);
+    close(slave);
+    forget_faked_clock(pid);
+    if (WIFEXITED(status)) {
+        result.exit_code = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+    return result;
 }

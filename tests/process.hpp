@@ -3,6 +3,8 @@
 // back what it wrote and how it ended. For the tests of the real binary.
 #pragma once
 
+#include <sys/socket.h>
+
 #include <string>
 #include <vector>
 
@@ -28,8 +30,18 @@ struct process_options {
     std::string later_input;
     std::string later_after;
     int later_delay_ms = 0;
+    // Instead of after later_delay_ms: once the program sits waiting in
+    // poll, as /proc shows it, so that the later input is sure to come
+    // while it waits (after later_delay_ms where /proc does not show it).
+    bool later_when_waiting = false;
+    // Its standard input's writer stays open until its outputs have ended,
+    // so that only the bytes written can wake a wait, not the writer's end.
+    bool stdin_left_open = false;
     bool stdin_nonblocking = false; // its standard input's file description is O_NONBLOCK
-    bool stdin_socket = false;      // the input comes through a stream socket, not a pipe
+    bool stdin_socket = false;      // the input comes through a socket, not a pipe
+    // The socket's type: SOCK_STREAM, or SOCK_SEQPACKET or SOCK_DGRAM, where
+    // input and later_input are one message each.
+    int stdin_socket_type = SOCK_STREAM;
     int stdin_fd = -1;              // when set, this descriptor is its standard input instead
     // Its standard output a non-blocking pipe that is full when it starts
     // and is read only stdout_full_ms later; the filling is not in out.
@@ -54,3 +66,20 @@ bool faked_clock_works();
 // argv for the real binary under a faked clock at noon on date (YYYY-MM-DD),
 // with TZ fixed, so that the local date is that date.
 std::vector<std::string> faked_clock_command(const std::string& date);
+
+// A key as a terminal sends it: its bytes in one write, and whether it
+// shows anything (an echo, a bell, the end of the line), which the next key
+// then waits for.
+struct terminal_key {
+    std::string bytes;
+    bool shows = true;
+};
+
+// Runs argv on a pseudo-terminal of 80 columns that it leads, in a UTF-8
+// locale, and types keys once the program has taken the terminal out of its
+// line mode, each after what the one before showed. out is every byte the
+// program wrote, as it wrote them: the terminal's output processing (CR
+// before LF) is off. exit_code or signal say how it ended; a run longer
+// than timeout_seconds is killed.
+process_result run_on_terminal(const std::vector<std::string>& argv,
+                               const std::vector<terminal_key>& keys, int timeout_seconds);

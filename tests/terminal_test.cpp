@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "tests/process.hpp"
+#include "tests/screen.hpp"
 
 namespace {
 
@@ -42,60 +43,6 @@ const std::string answer_106 = "Il tuo prossimo compleanno (34 anni) e' tra 106 
 const std::string read_error = "compleanno: impossibile leggere lo standard input: Input/output error";
 
 // --- the screen ---------------------------------------------------------
-
-struct screen {
-    std::vector<std::string> rows;  // trailing blanks and empty last rows dropped
-    int bells = 0;
-};
-
-// Whether the UTF-8 character that lead starts takes two cells: the CJK
-// block the tests use (U+3000 to U+9FFF).
-bool is_wide(unsigned char lead) { return lead >= 0xE3 && lead <= 0xE9; }
-
-// A terminal of unbounded width: printable characters overwrite the cell
-// under the cursor, CR goes to column 0, LF one row down, BS one column left;
-// a UTF-8 character takes one cell, a CJK one two, and writing over either
-// of those blanks both. Other control bytes move nothing.
-screen render(const std::string& output) {
-    std::vector<std::vector<std::string>> cells(1);
-    std::size_t row = 0, column = 0;
-    screen shown;
-    for (const char ch : output) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '\r') {
-            column = 0;
-        } else if (c == '\n') {
-            if (++row == cells.size()) cells.emplace_back();
-        } else if (c == '\b') {
-            if (column > 0) --column;
-        } else if (c == '\a') {
-            ++shown.bells;
-        } else if (c < 32 || c == 127) {
-        } else if ((c & 0xC0) == 0x80 && column > 0) {
-            const std::size_t at = cells[row][column - 1].empty() ? column - 2 : column - 1;
-            cells[row][at] += ch;
-        } else {
-            std::vector<std::string>& line = cells[row];
-            const std::size_t width = is_wide(c) ? 2 : 1;
-            if (line.size() < column + width) line.resize(column + width, " ");
-            for (std::size_t at = column; at < column + width; ++at) {
-                if (line[at].empty()) line[at - 1] = " ";  // the right half of a wide one
-                if (at + 1 < line.size() && line[at + 1].empty()) line[at + 1] = " ";
-            }
-            line[column] = std::string(1, ch);
-            if (width == 2) line[column + 1].clear();
-            column += width;
-        }
-    }
-    for (const auto& line : cells) {
-        std::string text;
-        for (const std::string& cell : line) text += cell;
-        text.erase(text.find_last_not_of(' ') + 1);
-        shown.rows.push_back(text);
-    }
-    while (!shown.rows.empty() && shown.rows.back().empty()) shown.rows.pop_back();
-    return shown;
-}
 
 TEST(ScreenRenderer, RendersWhatATerminalShows) {
     const screen s = render("ab\bc\r\nx\a\r\r\ny\xc3\xa0z\b\b-\r\n\r\n");
@@ -336,13 +283,14 @@ public:
 
     const termios& before() const { return before_; }
 
-    // A signal to the program, when its pid is known: never to -1 or 0.
-    void send(int signal) {
-        if (program_ <= 0) {
-            ADD_FAILURE() << "no program to send " << strsignal(signal) << " to";
-            return;
+    // Sends signal to the program, and to nothing else: with no pid of it
+    // held (-1), kill would reach every process this one may signal.
+    void signal_program(int signal) const {
+        if (program_ > 0) {
+            kill(program_, signal);
+        } else {
+            ADD_FAILURE() << "no program to send signal " << signal << " to";
         }
-        kill(program_, signal);
     }
 
     termios settings() const {
@@ -821,7 +769,7 @@ TEST_F(Terminal, InterruptedRunGivesTheTerminalBack) {
         if (c.key != nullptr) {
             run.press(c.key);
         } else {
-            run.send(c.signal);
+            run.signal_program(c.signal);
         }
         const int status = run.wait_for_end();
         ASSERT_TRUE(WIFSIGNALED(status)) << "wait status " << status;
@@ -843,11 +791,11 @@ TEST_F(Terminal, StopsGiveTheTerminalBackAndResumesTakeItAgain) {
         if (signal == SIGTSTP) {
             run.press("\x1a");
         } else {
-            run.send(signal);
+            run.signal_program(signal);
         }
         ASSERT_TRUE(run.wait_until_stopped());
         expect_same_settings(run.settings(), run.before());
-        run.send(SIGCONT);
+        run.signal_program(SIGCONT);
         ASSERT_TRUE(run.wait_for_settings(editing));
         expect_same_settings(run.settings(), editing);
     }
@@ -888,13 +836,13 @@ TEST_F(Terminal, FgDrawsTheLineAgainAfterTheShellsLines) {
         ASSERT_TRUE(run.wait_until_stopped());
         run.give_foreground('b');
         run.shell_writes("\r\n[1]+  Stopped    compleanno\r\n$ bg\r\n");
-        run.send(SIGCONT);
+        run.signal_program(SIGCONT);
         ASSERT_TRUE(run.wait_until_stopped());
         expect_same_settings(run.settings(), run.before());
 
         run.shell_writes("$ fg\r\ncompleanno\r\n");
         run.give_foreground('f');
-        run.send(SIGCONT);
+        run.signal_program(SIGCONT);
         ASSERT_TRUE(run.wait_for_settings(editing));
         run.type(c.after_fg);
         const int status = run.wait_for_end();
@@ -916,8 +864,8 @@ TEST_F(Terminal, BackgroundJobLeavesTheTerminalAloneAndEndsOnKill) {
     terminal_run run({COMPLEANNO_BINARY}, options);
     ASSERT_TRUE(run.wait_until_stopped());
     expect_same_settings(run.settings(), run.before());
-    run.send(SIGTERM);
-    run.send(SIGCONT);
+    run.signal_program(SIGTERM);
+    run.signal_program(SIGCONT);
     const int status = run.wait_for_end();
     ASSERT_TRUE(WIFSIGNALED(status)) << "wait status " << status;
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
@@ -957,7 +905,7 @@ TEST_F(Terminal, SuspendGivesTheTerminalBackAndResumeTakesItAgain) {
     ASSERT_TRUE(run.wait_until_stopped());
     expect_same_settings(run.settings(), run.before());
 
-    run.send(SIGCONT);
+    run.signal_program(SIGCONT);
     ASSERT_TRUE(run.wait_for_settings(editing));
     expect_same_settings(run.settings(), editing);
     run.type("4/5678\r");

@@ -3,10 +3,11 @@
 // and date of the DOSBox test's table and for inputs that only redirected
 // input gives (line ends, backspaces, long lines, NUL, bytes above 127, no
 // input at all), the same bytes on standard output and standard error and
-// the same exit status; so too when standard output cannot be written, and
-// on Wine's console, typed at key by key. Without Wine: the .exe is a
-// console program for x86-64 that imports KERNEL32 alone, and the zip holds
-// what a Windows user needs.
+// the same exit status; so too for two runs sharing one input, when
+// standard output cannot be written, for the options, and on Wine's
+// console, typed at key by key. Without Wine: the .exe is a console
+// program for x86-64 that imports KERNEL32 alone, and the zip holds what a
+// Windows user needs.
 //
 // One Wine prefix in the build tree and one wineserver for the whole run:
 // a Wine start on a prefix of its own costs seconds, a run on a warm
@@ -17,16 +18,20 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -274,6 +279,190 @@ TEST(WindowsUnderWine, NonBlockingInputAndOutputAreWaitedFor) {
     }
 }
 
+// Two runs one after the other on one standard input, each taking its own
+// line: a CR LF is one line end, its LF taken by the first run however the
+// input comes (a pipe, a socket, a file), and what follows left for the
+// second. Under Wine a Unix pipe or socket cannot be looked at, which the
+// program must make up for.
+const std::string two_readers_inputs[] = {
+    "15/06/1990\r\n16/07/1991\r\n",
+    "\r\n16/07/1991\r\n",
+    "15/06/1990\r\n\r\n",
+    "15/06/1990\r\n",
+    "15/06/1990\n16/07/1991\n",
+    "01/01/1990     xyz\r\n16/07/1991\r\n",
+    "12\b3/4/1990\r\n1/1/1990\r\n",
+};
+
+// A file is read in chunks: the CR as the last byte of a full one.
+const std::string chunk_end_input = std::string(4095, ' ') + "\r\n16/07/1991\r\n";
+
+std::vector<std::string> two_runs(const std::vector<std::string>& program) {
+    std::vector<std::string> command = {
+        "sh", "-c", "for run in 1 2; do sh \"$@\"; printf '[%s]' $?; done", "sh",
+        FAKED_CLOCK, "--forget", "2024-03-01"};
+    command.insert(command.end(), program.begin(), program.end());
+    return command;
+}
+
+TEST(WindowsUnderWine, TwoReadersOfOneInputEachTakeTheirLine) {
+    const std::filesystem::path input_file =
+        std::filesystem::path(WINE_PREFIX).parent_path() / "two_readers.txt";
+    std::vector<std::string> file_inputs(std::begin(two_readers_inputs),
+                                         std::end(two_readers_inputs));
+    file_inputs.push_back(chunk_end_input);
+    for (const char* source : {"pipe", "socket", "file"}) {
+        const bool from_file = std::string(source) == "file";
+        for (const std::string& input :
+             from_file ? file_inputs
+                       : std::vector<std::string>(std::begin(two_readers_inputs),
+                                                  std::end(two_readers_inputs))) {
+            SCOPED_TRACE(std::string(source) + " " + testing::PrintToString(input));
+            process_options options;
+            int file = -1;
+            if (from_file) {
+                write_file(input_file, input);
+                file = open(input_file.c_str(), O_RDONLY | O_CLOEXEC);
+                ASSERT_GE(file, 0);
+                options.stdin_fd = file;
+            } else {
+                options.input = input;
+                options.stdin_socket = std::string(source) == "socket";
+            }
+            const process_result windows =
+                run_with_deadline(two_runs({WINE64, COMPLEANNO_EXE}), options);
+            if (file >= 0) {
+                ASSERT_EQ(lseek(file, 0, SEEK_SET), 0);
+            }
+            const process_result native = run_with_deadline(two_runs({COMPLEANNO_BINARY}), options);
+            if (file >= 0) {
+                close(file);
+            }
+            expect_same_run(windows, native);
+        }
+    }
+}
+
+// A file given back past 4 GiB: the line starts there, and what follows
+// it is left for the next reader (cat) on the same open file.
+TEST(WindowsUnderWine, FileGivenBackPast4GiB) {
+    const std::filesystem::path input_file =
+        std::filesystem::path(WINE_PREFIX).parent_path() / "past_4_gib.txt";
+    const off_t start = off_t{1} << 32;
+    write_file(input_file, "");
+    std::filesystem::resize_file(input_file, static_cast<std::uintmax_t>(start));
+    {
+        std::ofstream append(input_file, std::ios::binary | std::ios::app);
+        append << "15/06/1990\r\n16/07/1991\r\n";
+    }
+    const std::string then_cat = "sh \"$@\"; status=$?; cat; exit $status";
+    const auto run_from_start = [&](std::vector<std::string> program) {
+        const int file = open(input_file.c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_EQ(lseek(file, start, SEEK_SET), start);
+        std::vector<std::string> command = {"sh", "-c", then_cat, "sh", FAKED_CLOCK, "--forget",
+                                            "2024-03-01"};
+        command.insert(command.end(), program.begin(), program.end());
+        process_options options;
+        options.stdin_fd = file;
+        process_result r = run_with_deadline(command, options);
+        close(file);
+        return r;
+    };
+    const process_result native = run_from_start({COMPLEANNO_BINARY});
+    EXPECT_NE(native.out.find("16/07/1991\r\n"), std::string::npos) << native.out;
+    expect_same_run(run_from_start({WINE64, COMPLEANNO_EXE}), native);
+    std::filesystem::remove(input_file);
+}
+
+// A pipe in PIPE_NOWAIT mode, made by the probe, whose line comes only
+// once the program has found nothing to read: the program waits for it,
+// as the Linux program waits on a non-blocking pipe, and does not take the
+// empty pipe for a broken one. The lines need no date: the program the
+// probe starts runs out of reach of the faked clock's clean-up.
+TEST(WindowsUnderWine, NowaitPipeIsWaitedFor) {
+    for (const char* line : {"15/14/1990\r\n", "1.\r\n"}) {
+        SCOPED_TRACE(testing::PrintToString(line));
+        process_options options;
+        options.input = line;
+        expect_same_run(run_with_deadline({WINE64, NOWAIT_PROBE, COMPLEANNO_EXE}, options),
+                        run_with_deadline({COMPLEANNO_BINARY}, options));
+    }
+}
+
+// The command line: what the Linux program answers, with lines ending in
+// CR LF; "/?" is the help too, whose usage line names it and which points
+// to README.txt instead of the manual. Wine writes the command line from
+// the arguments, quoting them as Windows expects, and the program splits
+// it back: blanks, quotes and backslashes come through as given.
+std::string with_crlf(const std::string& text) {
+    std::string crlf;
+    for (const char c : text) {
+        if (c == '\n') {
+            crlf += '\r';
+        }
+        crlf += c;
+    }
+    return crlf;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+TEST(WindowsUnderWine, OptionsAsOnLinux) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--help"}, {"-h"}, {"/?"}, {"--version"}, {"-V"},
+        {"--help", "--bogus"}, {"-V", "x"}, {"/?", "-V"}, {"--bogus", "--help"},
+        {"-hV"}, {"/h"}, {"-?"}, {""}, {"15/06/1990"},
+        {"a b"}, {"a\"b"}, {"a\\\"b\\"}, {"\\\\x\\"}, {"\"\""}, {"\t x"},
+        {"\x1b]2;x\a"}, {"\x1b[6n"}, {"\xc2\x9b" "2J"}, {"it's \xc3\xa9 \xe2\x82\xac"},
+    };
+    process_options options;
+    options.input = "15/06/1990\r\n";  // there to be left unread
+    options.env = {"LC_ALL=C.UTF-8"};
+    const process_result native_help = run_with_deadline({COMPLEANNO_BINARY, "--help"}, options);
+    const std::string windows_help = with_crlf(replaced(
+        replaced(native_help.out, "Uso: compleanno [-h", "Uso: compleanno [/? | -h"),
+        "man compleanno", "README.txt"));
+    for (const std::vector<std::string>& arguments : cases) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        std::vector<std::string> windows_argv = {WINE64, COMPLEANNO_EXE};
+        windows_argv.insert(windows_argv.end(), arguments.begin(), arguments.end());
+        std::vector<std::string> native_argv = {COMPLEANNO_BINARY};
+        native_argv.insert(native_argv.end(), arguments.begin(), arguments.end());
+        const process_result windows = run_with_deadline(windows_argv, options);
+        ASSERT_FALSE(windows.timed_out);
+        if (arguments[0] == "/?") {
+            EXPECT_EQ(windows.out, windows_help);
+            EXPECT_EQ(windows.err, "");
+            EXPECT_EQ(windows.exit_code, 0);
+            continue;
+        }
+        const process_result native = run_with_deadline(native_argv, options);
+        const bool help = native.out == native_help.out;
+        EXPECT_EQ(windows.out, help ? windows_help : with_crlf(native.out));
+        EXPECT_EQ(windows.err, with_crlf(native.err));
+        EXPECT_EQ(windows.exit_code, native.exit_code);
+        EXPECT_EQ(native.exit_code == 64, !native.err.empty());
+    }
+}
+
+// The help and the version on a standard output that cannot be written:
+// status 74 and the line that says why, word for word as on Linux.
+TEST(WindowsUnderWine, OptionsOnAFullDevice) {
+    for (const char* option : {"/?", "--help", "-V"}) {
+        SCOPED_TRACE(option);
+        process_options options;
+        options.stdout_path = "/dev/full";
+        const process_result windows = run_with_deadline({WINE64, COMPLEANNO_EXE, option}, options);
+        EXPECT_EQ(windows.err,
+                  "compleanno: impossibile scrivere sullo standard output: No space left on device\n");
+        EXPECT_EQ(windows.exit_code, 74);
+    }
+}
+
 // --- on a console -----------------------------------------------------------
 
 // A run with a pseudo-terminal as standard input (and as its controlling
@@ -309,6 +498,14 @@ console_run run_on_console(const std::vector<std::string>& argv,
     for (std::string& a : args) argp.push_back(a.data());
     argp.push_back(nullptr);
     const pid_t pid = fork();
+    if (pid < 0) {
+        ADD_FAILURE() << "fork";
+        close(master);
+        close(slave);
+        close(out[0]);
+        close(out[1]);
+        return run;
+    }
     if (pid == 0) {
         setsid();
         ioctl(slave, TIOCSCTTY, 0);
@@ -516,6 +713,23 @@ TEST(WindowsUnderWine, ConsoleShowsTheLineAndGetsItsModeBack) {
     }
 }
 
+// A refused argument on Wine's console: written as characters, so that a
+// letter beyond ASCII shows as itself whatever the console's code page,
+// and its control bytes quoted, so that none reaches the terminal.
+TEST(WindowsUnderWine, RefusalOnTheConsoleShowsItsCharacters) {
+    const console_run windows = run_on_console(
+        {WINE64, COMPLEANNO_EXE, "\x1b]2;x\a \xc3\xa9\xe2\x82\xac"}, {}, true);
+    ASSERT_FALSE(windows.timed_out) << windows.out;
+    EXPECT_EQ(windows.exit_code, 64);
+    EXPECT_EQ(windows.out.find("\x1b]"), std::string::npos) << testing::PrintToString(windows.out);
+    const std::vector<std::string> rows = rendered(windows.out);
+    EXPECT_NE(std::find(rows.begin(), rows.end(),
+                        "compleanno: argomento non valido: '\\033]2;x\\a \xc3\xa9\xe2\x82\xac' "
+                        "(vedi compleanno --help)"),
+              rows.end())
+        << testing::PrintToString(windows.out);
+}
+
 // --- without Wine ---------------------------------------------------------
 
 TEST(WindowsExecutable, IsAConsoleProgramForX86_64ThatImportsKernel32Alone) {
@@ -531,6 +745,26 @@ TEST(WindowsExecutable, IsAConsoleProgramForX86_64ThatImportsKernel32Alone) {
         dlls.push_back(dump.out.substr(start, dump.out.find('\n', start) - start));
     }
     EXPECT_EQ(dlls, std::vector<std::string>{"KERNEL32.dll"});
+}
+
+// SetFilePointer, given no high part, fails on Windows for a place past
+// 4 GiB; Wine's is lenient there, so under Wine the give-back past 4 GiB
+// passes either way, and what the program imports is what shows it.
+TEST(WindowsExecutable, GivesAFileBackWithSetFilePointerEx) {
+    const process_result dump = run_process({OBJDUMP, "-p", COMPLEANNO_EXE}, {});
+    ASSERT_EQ(dump.exit_code, 0) << dump.err;
+    std::vector<std::string> names;
+    std::istringstream lines(dump.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string vma, hint, name, rest;
+        if (words >> vma >> hint >> name && !(words >> rest) &&
+            hint.find_first_not_of("0123456789") == std::string::npos &&
+            name.rfind("SetFilePointer", 0) == 0) {
+            names.push_back(name);
+        }
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"SetFilePointerEx"}) << dump.out;
 }
 
 TEST(WindowsZip, HoldsTheProgramTheReadmeAndTheLicence) {
@@ -568,6 +802,84 @@ TEST(WindowsZip, HoldsTheProgramTheReadmeAndTheLicence) {
         }
         EXPECT_EQ(as_lf, read_file(original));
     }
+}
+
+// The zip's central directory: each entry's name, its DOS time and date,
+// and the Unix mode in the high half of its external attributes.
+struct zip_entry {
+    std::string name;
+    std::uint16_t time;
+    std::uint16_t date;
+    std::uint32_t mode;
+};
+
+std::uint32_t little_endian(const std::string& bytes, std::size_t at, int size) {
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i) {
+        value = value << 8 | static_cast<unsigned char>(bytes.at(at + i));
+    }
+    return value;
+}
+
+std::vector<zip_entry> zip_directory(const std::string& zip) {
+    const std::size_t end = zip.rfind(std::string("PK\5\6", 4));
+    EXPECT_NE(end, std::string::npos) << "no end of central directory";
+    std::vector<zip_entry> entries;
+    if (end == std::string::npos) {
+        return entries;
+    }
+    const std::uint32_t count = little_endian(zip, end + 10, 2);
+    std::size_t at = little_endian(zip, end + 16, 4);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        EXPECT_EQ(little_endian(zip, at, 4), 0x02014b50u) << "entry " << i;
+        const std::uint32_t name_size = little_endian(zip, at + 28, 2);
+        entries.push_back({zip.substr(at + 46, name_size),
+                           static_cast<std::uint16_t>(little_endian(zip, at + 12, 2)),
+                           static_cast<std::uint16_t>(little_endian(zip, at + 14, 2)),
+                           little_endian(zip, at + 38, 4) >> 16});
+        at += 46 + name_size + little_endian(zip, at + 30, 2) + little_endian(zip, at + 32, 2);
+    }
+    return entries;
+}
+
+// The time of the last commit, as the zip is packed: from git, or in a
+// tree from make dist (no .git) the time every file carries.
+std::time_t last_commit_time() {
+    const process_result top = run_process({"git", "-C", SOURCE_DIR, "rev-parse", "--show-toplevel"}, {});
+    if (top.exit_code == 0 && top.out == std::string(SOURCE_DIR) + "\n") {
+        const process_result log =
+            run_process({"git", "-C", SOURCE_DIR, "log", "-1", "--format=%ct"}, {});
+        EXPECT_EQ(log.exit_code, 0) << log.err;
+        return static_cast<std::time_t>(std::stoll(log.out));
+    }
+    struct stat info {};
+    EXPECT_EQ(stat(SOURCE_DIR "/CMakeLists.txt", &info), 0);
+    return info.st_mtime;
+}
+
+TEST(WindowsZip, IsTheSameBytesFromOneCommit) {
+    if (std::getenv("SOURCE_DATE_EPOCH") != nullptr) {
+        GTEST_SKIP() << "SOURCE_DATE_EPOCH set: the zip's time is the caller's";
+    }
+    const std::time_t commit = last_commit_time();
+    std::tm utc{};
+    gmtime_r(&commit, &utc);
+    // A zip's time counts seconds by twos.
+    const auto dos_time = static_cast<std::uint16_t>(utc.tm_hour << 11 | utc.tm_min << 5 | utc.tm_sec / 2);
+    const auto dos_date =
+        static_cast<std::uint16_t>((utc.tm_year - 80) << 9 | (utc.tm_mon + 1) << 5 | utc.tm_mday);
+    const std::vector<zip_entry> entries = zip_directory(read_file(WINDOWS_ZIP));
+    const std::string t = WINDOWS_ZIP_TOP;
+    std::vector<std::string> names;
+    for (const zip_entry& entry : entries) {
+        SCOPED_TRACE(entry.name);
+        names.push_back(entry.name);
+        EXPECT_EQ(entry.time, dos_time) << "not the last commit's time, in UTC";
+        EXPECT_EQ(entry.date, dos_date) << "not the last commit's date, in UTC";
+        EXPECT_EQ(entry.mode, entry.name.ends_with(".exe") ? 0100755u : 0100644u) << std::oct << entry.mode;
+    }
+    // In a fixed order, not the directory's.
+    EXPECT_EQ(names, (std::vector<std::string>{t + "/LICENSE.txt", t + "/README.txt", t + "/compleanno.exe"}));
 }
 
 }  // namespace

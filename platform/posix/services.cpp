@@ -8,6 +8,8 @@
 
 #include "platform/services.hpp"
 
+#include "platform/line_editor.hpp"
+#include "platform/posix/locale_width.hpp"
 #include "platform/posix/terminal_line.hpp"
 #include "platform/posix/write_all.hpp"
 
@@ -17,6 +19,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,12 +75,24 @@ void put_byte(char c) {
 // an empty line it does nothing); every other byte is a character, kept
 // and echoed up to max_kept and dropped unseen after that, so a BS past
 // the fifteenth character takes back the fifteenth.
+//
+// That echo is DOS's, byte for byte, where the output goes to a file or a
+// pipe. On a terminal a date file must not drive the screen: there the
+// echo shows each byte as the line editor shows it (^[ for ESC) and a BS
+// takes the whole of that off the screen.
 struct line_being_read {
     std::uint8_t* text;
     std::uint8_t max_kept;
-    bool echo;  // false when a terminal in its own line mode has echoed it
+    bool echo;          // false when a terminal in its own line mode has echoed it
+    line_echo* shown;   // the terminal's echo, or null for DOS's bytes
     std::uint8_t kept;
 };
+
+void put_answer(const key_answer& answer) {
+    for (std::uint8_t i = 0; i < answer.echo_size; ++i) {
+        put_byte(answer.echo[i]);
+    }
+}
 
 enum class line_end { none, lf, cr };
 
@@ -93,7 +108,9 @@ std::size_t take(line_being_read& line, const char* bytes, std::size_t size, lin
         if (c == '\b') {
             if (line.kept > 0) {
                 --line.kept;
-                if (line.echo) {
+                if (line.shown != nullptr) {
+                    put_answer(line.shown->take_back());
+                } else if (line.echo) {
                     put_byte('\b');
                     put_byte(' ');
                     put_byte('\b');
@@ -101,7 +118,9 @@ std::size_t take(line_being_read& line, const char* bytes, std::size_t size, lin
             }
         } else if (line.kept < line.max_kept) {
             line.text[line.kept++] = static_cast<std::uint8_t>(c);
-            if (line.echo) {
+            if (line.shown != nullptr) {
+                put_answer(line.shown->keep(static_cast<std::uint8_t>(c)));
+            } else if (line.echo) {
                 put_byte(c);
             }
         }
@@ -218,12 +237,25 @@ ssize_t peek_socket(char* into, std::size_t size, bool wait) {
     return recv(STDIN_FILENO, into, size, MSG_PEEK | (wait ? 0 : MSG_DONTWAIT));
 }
 
-// A pipe or a socket: each round looks at what has arrived, and then takes
-// exactly the bytes up to the line end, so whatever follows stays for the
-// next reader, however the bytes come in time. For a CR LF the LF is taken
-// too when it has already arrived; the run does not wait for it. False when
-// the pipe cannot be looked at (no private pipe, no tee): nothing has been
-// taken since the last round, and the line goes on byte by byte.
+// Takes size bytes that a look has shown to be there.
+void take_seen(std::size_t size) {
+    for (std::size_t taken = 0; taken < size;) {
+        const std::size_t m = read_input(chunk, size - taken);
+        if (m == 0) {
+            break;
+        }
+        taken += m;
+    }
+}
+
+// A pipe or a stream socket: each round looks at what has arrived, and then
+// takes exactly the bytes up to the line end, so whatever follows stays for
+// the next reader, however the bytes come in time. For a CR LF the LF is
+// taken too when it has already arrived; the run does not wait for it. A
+// look always starts at the first byte not yet taken, so a CR that ends a
+// look is taken first and only then is the byte after it looked at. False
+// when the pipe cannot be looked at (no private pipe, no tee): nothing has
+// been taken since the last round, and the line goes on byte by byte.
 bool read_line_looking_ahead(line_being_read& line, bool socket) {
     for (;;) {
         bool refused = false;
@@ -245,22 +277,18 @@ bool read_line_looking_ahead(line_being_read& line, bool socket) {
         }
         line_end end{};
         std::size_t used = take(line, chunk, n, end);
-        if (end == line_end::cr) {
-            char next = 0;
-            if (used < n) {
-                next = chunk[used];
-            } else if ((socket ? peek_socket(&next, 1, false)
-                               : peek_pipe(&next, 1, SPLICE_F_NONBLOCK)) != 1) {
-                next = 0;
-            }
-            used += next == '\n' ? 1 : 0;
+        const bool cr_ends_look = end == line_end::cr && used == n;
+        if (end == line_end::cr && !cr_ends_look && chunk[used] == '\n') {
+            ++used;
         }
-        for (std::size_t taken = 0; taken < used;) {
-            const std::size_t m = read_input(chunk, used - taken);
-            if (m == 0) {
-                break;
+        take_seen(used);
+        if (cr_ends_look) {
+            char next = 0;
+            const ssize_t seen = socket ? peek_socket(&next, 1, false)
+                                        : peek_pipe(&next, 1, SPLICE_F_NONBLOCK);
+            if (seen == 1 && next == '\n') {
+                take_seen(1);
             }
-            taken += m;
         }
         if (end != line_end::none) {
             return true;
@@ -268,12 +296,54 @@ bool read_line_looking_ahead(line_being_read& line, bool socket) {
     }
 }
 
+// A socket that keeps message boundaries (datagram, seqpacket) gives a
+// message whole or not at all: the part of a message past a line end
+// could not be left for the next reader. So there a message is a line: a
+// run takes exactly one message, the line being its bytes up to its first
+// LF, CR or CR LF, or all of them; an empty message, or the end of a
+// seqpacket connection, is an empty line. The whole message is read,
+// however long, so a BS anywhere in it counts; what follows the line end
+// within it is dropped, and the next message stays for the next reader.
+void read_message_line(line_being_read& line) {
+    // With MSG_TRUNC the look gives the size of the whole message.
+    const std::size_t waiting = bytes_from(
+        [] { return recv(STDIN_FILENO, chunk, sizeof chunk, MSG_PEEK | MSG_TRUNC); });
+    char* into = chunk;
+    std::size_t room = sizeof chunk;
+    if (waiting > room) {
+        void* mapped = mmap(nullptr, waiting, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) {
+            fail_on_input(errno);
+        }
+        into = static_cast<char*>(mapped);
+        room = waiting;
+    }
+    // Another reader may have taken that message meanwhile: what counts is
+    // the message this call takes, cut to the room there is.
+    std::size_t n = bytes_from([&] { return recv(STDIN_FILENO, into, room, MSG_TRUNC); });
+    if (n > room) {
+        n = room;
+    }
+    line_end end{};
+    (void)take(line, into, n, end);
+}
+
+bool keeps_message_boundaries() {
+    int type = 0;
+    socklen_t type_size = sizeof type;
+    return getsockopt(STDIN_FILENO, SOL_SOCKET, SO_TYPE, &type, &type_size) == 0 &&
+           type != SOCK_STREAM;
+}
+
 // Reads one line from anything but a terminal in the editor's hands: up to
 // the first LF, CR or CR LF, or the end of input, and nothing past it.
-std::uint8_t read_line(std::uint8_t* text, std::uint8_t max_kept, bool echo) {
-    line_being_read line{text, max_kept, echo, 0};
+std::uint8_t read_line(line_being_read& line) {
     struct stat input {};
     const bool known = fstat(STDIN_FILENO, &input) == 0;
+    if (known && S_ISSOCK(input.st_mode) && keeps_message_boundaries()) {
+        read_message_line(line);
+        return line.kept;
+    }
     if (known && (S_ISFIFO(input.st_mode) || S_ISSOCK(input.st_mode))) {
         if (read_line_looking_ahead(line, S_ISSOCK(input.st_mode))) {
             return line.kept;
@@ -336,7 +406,18 @@ void buffered_keyboard_input(line_buffer_record& buffer) {
     flush_output();
     // DOS echoes redirected input as it takes it, then the carriage return;
     // a terminal left in its own line mode has echoed the line already.
-    const std::uint8_t count = read_line(buffer.text, max_kept, !terminal);
+    line_being_read line{buffer.text, max_kept, !terminal, nullptr, 0};
+    std::uint8_t count = 0;
+    if (!terminal && isatty(STDOUT_FILENO) != 0) {
+        // The widths of characters, to take one off the screen whole.
+        (void)std::setlocale(LC_CTYPE, "");
+        line_echo shown(locale_width);
+        line.shown = &shown;
+        count = read_line(line);
+        put_answer(shown.finish());
+    } else {
+        count = read_line(line);
+    }
     if (!terminal) {
         put_byte('\r');
     }

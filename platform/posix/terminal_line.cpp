@@ -10,6 +10,7 @@
 #include "platform/posix/terminal_line.hpp"
 
 #include "platform/line_editor.hpp"
+#include "platform/posix/locale_width.hpp"
 #include "platform/posix/write_all.hpp"
 
 #include <cerrno>
@@ -171,18 +172,6 @@ void remove_handlers() {
 bool in_foreground() {
     const pid_t group = tcgetpgrp(STDIN_FILENO);
     return group < 0 || group == getpgrp();
-}
-
-// The columns a UTF-8 character takes, from the locale's character widths.
-std::uint8_t locale_width(const std::uint8_t* bytes, std::uint8_t size) {
-    std::mbstate_t state{};
-    wchar_t wide = 0;
-    const std::size_t used = std::mbrtowc(&wide, reinterpret_cast<const char*>(bytes), size, &state);
-    if (used != size) {
-        return 1;  // not a character in this locale; the terminal shows one cell
-    }
-    const int columns = wcwidth(wide);
-    return columns < 0 ? 1 : static_cast<std::uint8_t>(columns);
 }
 
 // The echo, written with the handled signals let through: a Ctrl-C while a

@@ -138,11 +138,10 @@ std::uint8_t chunk[4096];
 // The bytes of redirected input, one at a time. A pipe is read byte by
 // byte, so that nothing past the line is taken from it; a file is read in
 // chunks, and what was read past the line is given back with
-// SetFilePointer, so that a next reader starts on the next line.
+// SetFilePointerEx, so that a next reader starts on the next line.
 class input_bytes {
 public:
-    explicit input_bytes(HANDLE in)
-        : in_(in), seekable_(GetFileType(in) == FILE_TYPE_DISK) {}
+    explicit input_bytes(HANDLE in) : in_(in), type_(GetFileType(in)) {}
 
     // False at the end of input.
     bool next(std::uint8_t& byte) {
@@ -153,42 +152,71 @@ public:
         return true;
     }
 
-    // True, and the byte taken, when the next byte is there at once and is
-    // byte; a pipe that holds nothing yet is not waited for.
-    bool take_if(std::uint8_t byte) {
+    // The LF of a CR LF: taken when it is the next byte. A pipe is looked
+    // at first, and one that holds nothing yet is not waited for. A pipe
+    // that cannot be looked at (under Wine, a Unix pipe or socket: error
+    // 50) has its next byte read, waited for as needed, since only reading
+    // it can tell an LF: that is the rest of the line end, and any other
+    // byte is lost to the next reader, which is rarer than a CR LF.
+    void take_line_feed() {
         if (used_ == filled_) {
-            if (!seekable_) {
+            if (type_ == FILE_TYPE_PIPE) {
                 DWORD available = 0;
-                if (PeekNamedPipe(in_, nullptr, 0, nullptr, &available, nullptr) == 0 ||
-                    available == 0) {
-                    return false;
+                if (PeekNamedPipe(in_, nullptr, 0, nullptr, &available, nullptr) != 0) {
+                    if (available == 0) {
+                        return;
+                    }
+                } else if (!cannot_be_looked_at(GetLastError())) {
+                    return;
                 }
+            } else if (type_ != FILE_TYPE_DISK) {
+                return;
             }
             if (!refill()) {
-                return false;
+                return;
             }
         }
-        if (chunk[used_] != byte) {
-            return false;
+        if (chunk[used_] == '\n') {
+            ++used_;
         }
-        ++used_;
-        return true;
     }
 
     void give_back_rest() {
         const DWORD unread = filled_ - used_;
-        if (seekable_ && unread > 0) {
-            (void)SetFilePointer(in_, -static_cast<LONG>(unread), nullptr, FILE_CURRENT);
+        if (type_ == FILE_TYPE_DISK && unread > 0) {
+            LARGE_INTEGER back{};
+            back.QuadPart = -static_cast<LONGLONG>(unread);
+            (void)SetFilePointerEx(in_, back, nullptr, FILE_CURRENT);
         }
         used_ = filled_;
     }
 
 private:
+    static bool cannot_be_looked_at(DWORD error) {
+        return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION;
+    }
+
+    // A pipe in PIPE_NOWAIT mode answers a read with nothing there by
+    // ERROR_NO_DATA: the run waits for input, as it does on Linux for a
+    // non-blocking one, without changing the mode of a handle it may
+    // share. Such a pipe offers nothing to wait on, so the read is made
+    // again after a pause. False, with the error as the last error, when
+    // the read fails otherwise.
+    bool read_waiting(DWORD size, DWORD& n) {
+        while (ReadFile(in_, chunk, size, &n, nullptr) == 0) {
+            if (GetLastError() != ERROR_NO_DATA) {
+                return false;
+            }
+            Sleep(pause_ms);
+        }
+        return true;
+    }
+
     bool refill() {
         DWORD n = 0;
         used_ = 0;
         filled_ = 0;
-        if (ReadFile(in_, chunk, seekable_ ? sizeof chunk : 1, &n, nullptr) == 0) {
+        if (!read_waiting(type_ == FILE_TYPE_DISK ? sizeof chunk : 1, n)) {
             const DWORD error = GetLastError();
             if (!is_end_of_input(error)) {
                 fail_on_input(error);
@@ -202,8 +230,10 @@ private:
         return true;
     }
 
+    static constexpr DWORD pause_ms = 10;
+
     HANDLE in_;
-    bool seekable_;
+    DWORD type_;
     DWORD used_ = 0;
     DWORD filled_ = 0;
 };
@@ -229,7 +259,7 @@ std::uint8_t read_redirected_line(HANDLE in, std::uint8_t* text, std::uint8_t ma
             break;
         }
         if (byte == key_carriage_return) {
-            (void)bytes.take_if(key_line_feed);
+            bytes.take_line_feed();
             break;
         }
         if (byte == key_backspace) {

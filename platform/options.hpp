@@ -1,0 +1,144 @@
+// SPDX-License-Identifier: MIT
+// The command line of the Linux and the Windows programs, apart from either
+// system: which argument asks for what, the texts of the answers, and the
+// quoted form in which a refused argument is shown. Each program gets its
+// arguments and writes the texts its own way (platform/posix/options.cpp,
+// platform/windows/options.cpp); the DOS program has no options.
+//
+// Pure and portable: no system header, no locale, no heap, no exceptions.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// What the first argument asks for. Only the exact spellings count: no
+// abbreviation, no bundling, no case folding.
+enum class option_asked : std::uint8_t { help, version, refused };
+
+// Windows programs take "/?" for help too.
+enum class option_style : std::uint8_t { posix, windows };
+
+constexpr bool is_spelled(const char* argument, const char* name) {
+    while (*name != '\0' && *argument == *name) {
+        ++argument;
+        ++name;
+    }
+    return *argument == *name;
+}
+
+constexpr option_asked option_of(const char* argument, option_style style) {
+    if (is_spelled(argument, "--help") || is_spelled(argument, "-h") ||
+        (style == option_style::windows && is_spelled(argument, "/?"))) {
+        return option_asked::help;
+    }
+    if (is_spelled(argument, "--version") || is_spelled(argument, "-V")) {
+        return option_asked::version;
+    }
+    return option_asked::refused;
+}
+
+// The status after a refused argument, as sysexits.h has EX_USAGE.
+inline constexpr std::uint8_t usage_status = 64;
+
+// The texts, each ending in '$' for display_string, in plain ASCII like
+// the dialogue's (an accent is the letter and an apostrophe), with lines
+// ending in LF: a program whose lines end otherwise writes its own line
+// end for each LF. The help is its usage line, the body, and where to
+// read more, each as the style has it.
+extern const char help_usage_posix[];
+extern const char help_usage_windows[];
+extern const char help_body[];
+extern const char help_more_posix[];
+extern const char help_more_windows[];
+extern const char version_text[];
+// A refusal is the head, the argument quoted, and the tail.
+extern const char refusal_head[];
+extern const char refusal_tail[];
+
+// The quoted form of a refused argument, safe to show on a terminal, taken
+// piece by piece: printable ASCII and well-formed UTF-8 stand for
+// themselves, except that ' and \ are written \' and \\; BEL, BS, TAB, LF,
+// VT, FF and CR are \a, \b, \t, \n, \v, \f and \r; every other control
+// byte (C0, DEL, and the two bytes of a C1 control in UTF-8, U+0080 to
+// U+009F), and every byte that is no part of a well-formed UTF-8 sequence
+// (a stray continuation byte, a sequence cut short, overlong or past
+// U+10FFFF, a surrogate), is a backslash and its three octal digits, as
+// \033. So the form reads back to the argument, byte for byte.
+struct escaped_piece {
+    std::uint8_t used;  // bytes of the argument it stands for, 1 to 4
+    std::uint8_t size;  // bytes of text
+    char text[4];
+};
+
+// The number of bytes of the well-formed UTF-8 sequence of 2 to 4 bytes
+// that starts at bytes, or 0. Reads no byte past a NUL.
+constexpr std::uint8_t utf8_sequence_size(const unsigned char* bytes) {
+    const unsigned char lead = bytes[0];
+    std::uint8_t size = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        size = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        size = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        size = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (bytes[1] < low || bytes[1] > high) {
+        return 0;
+    }
+    for (std::uint8_t i = 2; i < size; ++i) {
+        if (bytes[i] < 0x80 || bytes[i] > 0xBF) {
+            return 0;
+        }
+    }
+    return size;
+}
+
+// The piece for the bytes at argument, which is not at its NUL.
+constexpr escaped_piece escape_next(const char* argument) {
+    const auto byte = static_cast<unsigned char>(argument[0]);
+    escaped_piece piece{1, 1, {static_cast<char>(byte), 0, 0, 0}};
+    if (byte == '\'' || byte == '\\') {
+        piece.size = 2;
+        piece.text[0] = '\\';
+        piece.text[1] = static_cast<char>(byte);
+        return piece;
+    }
+    if (byte >= 0x20 && byte < 0x7F) {
+        return piece;
+    }
+    if (byte >= 0x80) {
+        unsigned char bytes[4] = {byte, 0, 0, 0};
+        for (std::size_t i = 1; i < 4 && bytes[i - 1] != 0; ++i) {
+            bytes[i] = static_cast<unsigned char>(argument[i]);
+        }
+        const std::uint8_t size = utf8_sequence_size(bytes);
+        const bool c1_control = byte == 0xC2 && bytes[1] < 0xA0;
+        if (size > 0 && !c1_control) {
+            piece.used = size;
+            piece.size = size;
+            for (std::uint8_t i = 0; i < size; ++i) {
+                piece.text[i] = argument[i];
+            }
+            return piece;
+        }
+    }
+    constexpr char named[] = "abtnvfr";  // for 7 to 13
+    piece.text[0] = '\\';
+    if (byte >= 7 && byte <= 13) {
+        piece.size = 2;
+        piece.text[1] = named[byte - 7];
+        return piece;
+    }
+    piece.size = 4;
+    piece.text[1] = static_cast<char>('0' + (byte >> 6));
+    piece.text[2] = static_cast<char>('0' + ((byte >> 3) & 7));
+    piece.text[3] = static_cast<char>('0' + (byte & 7));
+    return piece;
+}
