@@ -13,8 +13,9 @@ PACKAGE_DIR ?= build-package
 FUZZ_SECONDS ?= 600
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-# What the build and the tests need on a Debian machine.
-BUILD_PACKAGES = cmake g++ make
+# What the build and the tests need on a Debian machine. clang and lld
+# build the web page's WebAssembly module; binaryen's wasm-opt shrinks it.
+BUILD_PACKAGES = cmake g++ make clang-14 lld-14 binaryen
 TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev faketime dosbox lintian
 # setpriv, which ties DOSBox's life to the test that runs it.
 TEST_PACKAGES += util-linux
@@ -26,10 +27,14 @@ TEST_PACKAGES += $(WINDOWS_PACKAGES) wine64
 TEST_PACKAGES += clang-14 libclang-rt-14-dev clang-tidy-14
 # The error messages' test makes an Italian locale of its own with localedef.
 TEST_PACKAGES += locales libc-l10n
+# The web page's test: Debian's Chromium driven by puppeteer-core under
+# node. Where node comes with its own npm (not Debian's package), npm is
+# not asked for.
+TEST_PACKAGES += chromium nodejs $(if $(shell command -v npm 2>/dev/null),,npm)
 BENCH_PACKAGES = $(BUILD_PACKAGES) binutils valgrind time
 
 .PHONY: all build run test test-native test-sanitize deps clean bench dos
-.PHONY: fuzz fuzz-build test-fuzz lint windows windows-zip dist
+.PHONY: fuzz fuzz-build test-fuzz lint windows windows-zip dist web screenshot
 
 all: build
 
@@ -52,6 +57,28 @@ windows windows-zip:
 	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build $(BUILD_DIR) --target $@
 
+# The web page, build/web/index.html, alone. Configured again, so that it
+# finds clang and lld installed just now.
+web:
+	@./scripts/ensure-packages $(BUILD_PACKAGES)
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(BUILD_DIR) --target web
+
+# puppeteer-core for the web page's test and the screenshot, as the lock
+# file pins it, into a build tree's node/; no browser is downloaded, the
+# test drives Debian's Chromium.
+%/node/node_modules/.package-lock.json: tests/web/package.json tests/web/package-lock.json
+	@mkdir -p $*/node
+	@cp tests/web/package.json tests/web/package-lock.json $*/node/
+	@cd $*/node && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error || \
+		echo "puppeteer-core could not be installed: the web page's test will be skipped"
+
+# The README's picture of the page in the middle of a run, taken from the
+# real page in headless Chromium.
+screenshot: web $(BUILD_DIR)/node/node_modules/.package-lock.json
+	node tests/web/play.js --screenshot web-page.png $(BUILD_DIR)/web/index.html \
+		$(BUILD_DIR)/node/node_modules "$$(command -v chromium || command -v chromium-browser)" >/dev/null
+
 # The program alone is built, not the tests. Its status is an answer (the
 # days left), not a failure: it is shown in a line of its own and make goes
 # on as after a success. Ctrl-C ends the program at once; the shell then
@@ -73,19 +100,19 @@ test: deps
 	$(MAKE) test-sanitize
 	$(MAKE) test-fuzz
 
-test-native: build
+test-native: build $(BUILD_DIR)/node/node_modules/.package-lock.json
 	ctest --test-dir $(BUILD_DIR) --output-on-failure --no-tests=error -j $(JOBS)
 
 $(SANITIZE_DIR)/CMakeCache.txt:
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Debug -DCOMPLEANNO_SANITIZE=ON
 
-test-sanitize: $(SANITIZE_DIR)/CMakeCache.txt
+test-sanitize: $(SANITIZE_DIR)/CMakeCache.txt $(SANITIZE_DIR)/node/node_modules/.package-lock.json
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	ASAN_OPTIONS=verify_asan_link_order=0 ctest --test-dir $(SANITIZE_DIR) --output-on-failure --no-tests=error -j $(JOBS)
 
 # Start-up cost and footprint beside a minimal C program; reports figures,
-# never fails on one. The DOS and Windows programs are built for their size
-# when the build has a target for them.
+# never fails on one. The DOS and Windows programs and the web page are
+# built for their size when the build has a target for them.
 bench:
 	@./scripts/ensure-packages $(BENCH_PACKAGES)
 	@$(MAKE) --no-print-directory $(BUILD_DIR)/CMakeCache.txt
@@ -96,11 +123,14 @@ bench:
 	@if cmake --build $(BUILD_DIR) --target help | grep -Eq '(^|[ .])windows(:|$$)'; then \
 		cmake --build $(BUILD_DIR) -j $(JOBS) --target windows || echo "bench: the Windows program did not build"; \
 	fi
+	@if cmake --build $(BUILD_DIR) --target help | grep -Eq '(^|[ .])web(:|$$)'; then \
+		cmake --build $(BUILD_DIR) -j $(JOBS) --target web || echo "bench: the web page did not build"; \
+	fi
 	@./bench/run $(BUILD_DIR)
 
 $(FUZZ_DIR)/CMakeCache.txt:
 	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DCOMPLEANNO_FUZZ=ON -DBUILD_TESTING=OFF -DCOMPLEANNO_DOS=OFF
+		-DCOMPLEANNO_FUZZ=ON -DBUILD_TESTING=OFF -DCOMPLEANNO_DOS=OFF -DCOMPLEANNO_WEB=OFF
 
 fuzz-build: $(FUZZ_DIR)/CMakeCache.txt
 	cmake --build $(FUZZ_DIR) -j $(JOBS)

@@ -3,8 +3,9 @@
 #
 #   cmake --build build --target installable   only what is installed
 #   cmake --install build --prefix P     P/bin/compleanno, its manual page,
-#                                        the DOS program, the README, the
-#                                        changelog and the copyright
+#                                        the DOS program, the web page, the
+#                                        README, the changelog and the
+#                                        copyright
 #   cmake --install build --strip ...    the same, the program stripped
 #
 # Included once, at the end of the top-level CMakeLists.txt.
@@ -59,6 +60,14 @@ macro(compleanno_install_dos)
     install(FILES ${CMAKE_BINARY_DIR}/COMPLEAN.COM
             DESTINATION ${CMAKE_INSTALL_DATADIR}/compleanno)
     add_dependencies(installable dos)
+  endif()
+
+  # The web page, one self-contained file, to open in a browser or to
+  # serve from any static web server.
+  if(TARGET web)
+    install(FILES ${CMAKE_BINARY_DIR}/web/index.html
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/compleanno/web)
+    add_dependencies(installable web)
   endif()
 endmacro()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL compleanno_install_dos)

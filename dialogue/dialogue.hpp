@@ -12,11 +12,22 @@
 // service writes it at a fixed address; the only state the dialogue keeps.
 extern line_buffer_record line_buffer;
 
-// Asks for the date of birth, checks and parses it, computes and prints
+// The run is two steps around the one read of the line, so that a target
+// that cannot wait inside a read (a web page, called in when a key comes)
+// runs the same steps as the others.
+
+// Prints the prompt and sets line_buffer up for buffered_keyboard_input.
+void ask_date_of_birth();
+
+// With the line in line_buffer: checks and parses it, computes and prints
 // the answer, and gives back the exit status the run ends with: the code of
 // the refused character after a format error, 255 after a rejected month
-// or year, the low 8 bits of the days left after an answer. The caller, each
-// target's entry, ends the process with it.
+// or year, the low 8 bits of the days left after an answer.
+std::uint8_t answer_date_line();
+
+// The whole run, for a target whose input service waits for the line: the
+// two steps with the read between them. The caller, each target's entry,
+// ends the process with the status.
 std::uint8_t run_dialogue();
 
 // Shows one '$'-terminated text.

@@ -19,13 +19,14 @@ constexpr std::uint8_t rejected_status = 255;
 
 }  // namespace
 
-std::uint8_t run_dialogue() {
+void ask_date_of_birth() {
     line_buffer.capacity = sizeof line_buffer.text;
 
     print_text(msg_newline);
     print_text(msg_prompt);
-    buffered_keyboard_input(line_buffer);
+}
 
+std::uint8_t answer_date_line() {
     // The service promises at most capacity - 1 characters; holding the
     // count to the text area's size less one keeps the '$' inside it
     // whatever the service reports.
@@ -59,4 +60,10 @@ std::uint8_t run_dialogue() {
         today, calendar_date{birth_date.year, birth_date.month, birth_date.day});
     print_result_line(birthday_result.age, birthday_result.days_left);
     return static_cast<std::uint8_t>(birthday_result.days_left & 0xFFU);
+}
+
+std::uint8_t run_dialogue() {
+    ask_date_of_birth();
+    buffered_keyboard_input(line_buffer);
+    return answer_date_line();
 }

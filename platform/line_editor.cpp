@@ -149,13 +149,6 @@ std::uint8_t visible_columns(const std::uint8_t* bytes, std::uint8_t size,
     return columns_of(width, bytes, size);
 }
 
-line_editor::line_editor(std::uint8_t* text, std::uint8_t max_kept, character_width width) noexcept
-    : text_(text), max_kept_(max_kept), width_(width) {}
-
-line_editor::line_editor(std::uint8_t* text, std::uint8_t max_kept,
-                         code_page_letter letter) noexcept
-    : text_(text), max_kept_(max_kept), letter_(letter) {}
-
 // How a stored character shows: by visible_form, but for a code page's
 // byte from 0x80 up, which is a letter as it is or else in its M- form.
 std::uint8_t line_editor::shown_form(const std::uint8_t* bytes, std::uint8_t size,

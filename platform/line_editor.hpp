@@ -86,13 +86,18 @@ struct key_answer {
 //    sequence as M-X, so that a terminal never reads one as a control.
 class line_editor {
 public:
-    // text has room for max_kept bytes; width must not be null.
-    line_editor(std::uint8_t* text, std::uint8_t max_kept, character_width width) noexcept;
+    // text has room for max_kept bytes; width must not be null. constexpr,
+    // so that an editor can be a static with no code run to make it (the web
+    // page keeps one between the calls it makes with each key).
+    constexpr line_editor(std::uint8_t* text, std::uint8_t max_kept, character_width width) noexcept
+        : text_(text), max_kept_(max_kept), width_(width) {}
     // Keys in a code page of one byte per character instead of UTF-8: each
     // byte is a character; one 0x80 to 0xFF shows as it is when letter says
     // it is a letter, and as M-^X, M-^? or M-X (3 or 4 columns) when not, so
     // that no C1 control reaches a terminal. letter must not be null.
-    line_editor(std::uint8_t* text, std::uint8_t max_kept, code_page_letter letter) noexcept;
+    constexpr line_editor(std::uint8_t* text, std::uint8_t max_kept,
+                          code_page_letter letter) noexcept
+        : text_(text), max_kept_(max_kept), letter_(letter) {}
 
     // One byte read from the keyboard.
     key_answer feed(std::uint8_t byte) noexcept;

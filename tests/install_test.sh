@@ -11,7 +11,7 @@
 #   install_test.sh BUILD_DIR SOURCE_DIR VERSION HAS_DOS
 # Exits 77 (skipped) when libfaketime is missing.
 set -eu
-build=$1 source=$2 version=$3 has_dos=$4
+build=$1 source=$2 version=$3 has_dos=$4 has_web=${5:-0}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -43,6 +43,7 @@ dos_program=$prefix/share/compleanno/COMPLEAN.COM
 {
     echo ./bin/compleanno
     [ "$has_dos" = 1 ] && echo ./share/compleanno/COMPLEAN.COM
+    [ "$has_web" = 1 ] && echo ./share/compleanno/web/index.html
     echo ./share/doc/compleanno/README.md
     echo ./share/doc/compleanno/changelog.gz
     echo ./share/doc/compleanno/copyright
@@ -63,6 +64,10 @@ printf 'compleanno %s\ncompleanno_%s\n' "$version" "$version" | diff - "$work/re
     fail "README names another version than $version"
 if [ "$has_dos" = 1 ]; then
     cmp -s "$dos_program" "$build/COMPLEAN.COM" || fail "DOS program not installed as $dos_program"
+fi
+if [ "$has_web" = 1 ]; then
+    cmp -s "$prefix/share/compleanno/web/index.html" "$build/web/index.html" ||
+        fail "web page not installed as share/compleanno/web/index.html"
 fi
 
 # gzip -9n: no name and no time in the header (flags and mtime zero).
@@ -171,4 +176,4 @@ grep -q '^uninstall: nothing to remove' "$work/uninstall.log" ||
 [ -f "$doc/README.md" ] || fail "make uninstall, again, removed the changed README"
 
 [ "$failures" = 0 ] || exit 1
-echo "installed into a fresh prefix and checked: program, manual page, README, changelog, copyright$([ "$has_dos" = 1 ] && echo ', DOS program'); a staged install beside it; each uninstalled"
+echo "installed into a fresh prefix and checked: program, manual page, README, changelog, copyright$([ "$has_dos" = 1 ] && echo ', DOS program')$([ "$has_web" = 1 ] && echo ', web page'); a staged install beside it; each uninstalled"

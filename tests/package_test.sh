@@ -16,7 +16,7 @@
 #   package_test.sh SOURCE_DIR VERSION HAS_DOS
 # Exits 77 (skipped) when a packaging tool or libfaketime is missing.
 set -eu
-source=$1 version=$2 has_dos=$3
+source=$1 version=$2 has_dos=$3 has_web=${4:-0}
 
 for tool in dpkg-buildpackage dh lintian; do
     command -v "$tool" >/dev/null ||
@@ -97,6 +97,7 @@ awk '$1 !~ /^d/ { print $6 }' "$work/contents" | sort >"$work/files"
 {
     echo ./usr/bin/compleanno
     [ "$has_dos" = 1 ] && echo ./usr/share/compleanno/COMPLEAN.COM
+    [ "$has_web" = 1 ] && echo ./usr/share/compleanno/web/index.html
     # dh_compress packs a document over 4 KiB, as Debian's policy asks.
     echo ./usr/share/doc/compleanno/README.md.gz
     echo ./usr/share/doc/compleanno/changelog.gz

@@ -5,6 +5,10 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <termios.h>
 #include <semaphore.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -291,4 +295,120 @@ bool faked_clock_works() {
 
 std::vector<std::string> faked_clock_command(const std::string& date) {
     return {"sh", FAKED_CLOCK, date, COMPLEANNO_BINARY};
+}
+
+process_result run_on_terminal(const std::vector<std::string>& argv,
+                               const std::vector<terminal_key>& keys, int timeout_seconds) {
+    process_result result;
+    int master = -1;
+    int slave = -1;
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 80;
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+        throw std::runtime_error("openpty");
+    }
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
+    termios settings{};
+    tcgetattr(slave, &settings);
+    settings.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+    tcsetattr(slave, TCSANOW, &settings);
+
+    std::vector<std::string> args = argv;
+    std::vector<char*> argp;
+    argp.reserve(args.size() + 1);
+    for (std::string& s : args) {
+        argp.push_back(s.data());
+    }
+    argp.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        throw std::runtime_error("fork");
+    }
+    if (pid == 0) {
+        setsid();
+        ioctl(slave, TIOCSCTTY, 0);
+        dup2(slave, 0);
+        dup2(slave, 1);
+        dup2(slave, 2);
+        const rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        setenv("LC_ALL", "C.UTF-8", 1);
+        execvp(argp[0], argp.data());
+        _exit(127);
+    }
+
+    const auto seconds_now = [] {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return now.tv_sec;
+    };
+    time_t deadline = seconds_now() + timeout_seconds;
+    const auto late = [&] { return seconds_now() >= deadline; };
+    const auto drain_for = [&](int milliseconds) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, milliseconds) > 0 && (p.revents & POLLIN) != 0) {
+            drain(master, result.out);
+        }
+    };
+    int status = 0;
+    bool ended = false;
+    const auto has_ended = [&] {
+        ended = ended || waitpid(pid, &status, WNOHANG) == pid;
+        return ended;
+    };
+    // Until the program reads key by key: typed earlier, the terminal's own
+    // line mode would echo the keys.
+    const auto editing = [&] {
+        termios now{};
+        return tcgetattr(slave, &now) == 0 && (now.c_lflag & ICANON) == 0;
+    };
+    while (!editing() && !has_ended() && !late()) {
+        drain_for(5);
+    }
+    for (const terminal_key& key : keys) {
+        if (has_ended() || late()) {
+            break;
+        }
+        const std::size_t shown = result.out.size();
+        if (write(master, key.bytes.data(), key.bytes.size()) !=
+            static_cast<ssize_t>(key.bytes.size())) {
+            throw std::runtime_error("cannot type");
+        }
+        while (key.shows && result.out.size() == shown && !has_ended() && !late()) {
+            drain_for(5);
+        }
+    }
+    while (!has_ended() && !late()) {
+        drain_for(5);
+    }
+    if (!ended) {
+        kill(pid, SIGKILL);
+        result.timed_out = true;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    // Everything the program wrote comes out before a mark written behind
+    // it on the same terminal.
+    const std::string mark = "[end of the run]";
+    if (write(slave, mark.data(), mark.size()) == static_cast<ssize_t>(mark.size())) {
+        std::size_t at = std::string::npos;
+        deadline = seconds_now() + timeout_seconds;
+        while ((at = result.out.find(mark)) == std::string::npos && !late()) {
+            drain_for(10);
+        }
+        if (at != std::string::npos) {
+            result.out.erase(at);
+        }
+    }
+    close(master);
+    close(slave);
+    forget_faked_clock(pid);
+    if (WIFEXITED(status)) {
+        result.exit_code = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+    return result;
 }

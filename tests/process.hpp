@@ -66,3 +66,20 @@ bool faked_clock_works();
 // argv for the real binary under a faked clock at noon on date (YYYY-MM-DD),
 // with TZ fixed, so that the local date is that date.
 std::vector<std::string> faked_clock_command(const std::string& date);
+
+// A key as a terminal sends it: its bytes in one write, and whether it
+// shows anything (an echo, a bell, the end of the line), which the next key
+// then waits for.
+struct terminal_key {
+    std::string bytes;
+    bool shows = true;
+};
+
+// Runs argv on a pseudo-terminal of 80 columns that it leads, in a UTF-8
+// locale, and types keys once the program has taken the terminal out of its
+// line mode, each after what the one before showed. out is every byte the
+// program wrote, as it wrote them: the terminal's output processing (CR
+// before LF) is off. exit_code or signal say how it ended; a run longer
+// than timeout_seconds is killed.
+process_result run_on_terminal(const std::vector<std::string>& argv,
+                               const std::vector<terminal_key>& keys, int timeout_seconds);

@@ -6,16 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "tests/process.hpp"
+#include "tests/screen.hpp"
 
 namespace {
 
@@ -32,69 +34,15 @@ using clock_type = std::chrono::steady_clock;
 // Long enough for a loaded machine and a sanitized build; only a failing
 // test ever waits this long.
 constexpr auto patience = std::chrono::seconds(20);
-// How long a person waits after a key that may show nothing.
-constexpr auto pause_between_keys = std::chrono::milliseconds(200);
 
 const std::string prompt = "Dammi la tua data di nascita (gg/mm/aaaa):";
 const std::string format_error = "Errore di formato: i separatori ammessi sono /*() x=:-";
 const std::string month_error = "Errore: il mese deve essere compreso tra 1 e 12";
 const std::string answer_106 = "Il tuo prossimo compleanno (34 anni) e' tra 106 giorni: auguri!";
+// Under LC_ALL=C.UTF-8, as every run here.
+const std::string read_error = "compleanno: impossibile leggere lo standard input: Input/output error";
 
 // --- the screen ---------------------------------------------------------
-
-struct screen {
-    std::vector<std::string> rows;  // trailing blanks and empty last rows dropped
-    int bells = 0;
-};
-
-// Whether the UTF-8 character that lead starts takes two cells: the CJK
-// block the tests use (U+3000 to U+9FFF).
-bool is_wide(unsigned char lead) { return lead >= 0xE3 && lead <= 0xE9; }
-
-// A terminal of unbounded width: printable characters overwrite the cell
-// under the cursor, CR goes to column 0, LF one row down, BS one column left;
-// a UTF-8 character takes one cell, a CJK one two, and writing over either
-// of those blanks both. Other control bytes move nothing.
-screen render(const std::string& output) {
-    std::vector<std::vector<std::string>> cells(1);
-    std::size_t row = 0, column = 0;
-    screen shown;
-    for (const char ch : output) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '\r') {
-            column = 0;
-        } else if (c == '\n') {
-            if (++row == cells.size()) cells.emplace_back();
-        } else if (c == '\b') {
-            if (column > 0) --column;
-        } else if (c == '\a') {
-            ++shown.bells;
-        } else if (c < 32 || c == 127) {
-        } else if ((c & 0xC0) == 0x80 && column > 0) {
-            const std::size_t at = cells[row][column - 1].empty() ? column - 2 : column - 1;
-            cells[row][at] += ch;
-        } else {
-            std::vector<std::string>& line = cells[row];
-            const std::size_t width = is_wide(c) ? 2 : 1;
-            if (line.size() < column + width) line.resize(column + width, " ");
-            for (std::size_t at = column; at < column + width; ++at) {
-                if (line[at].empty()) line[at - 1] = " ";  // the right half of a wide one
-                if (at + 1 < line.size() && line[at + 1].empty()) line[at + 1] = " ";
-            }
-            line[column] = std::string(1, ch);
-            if (width == 2) line[column + 1].clear();
-            column += width;
-        }
-    }
-    for (const auto& line : cells) {
-        std::string text;
-        for (const std::string& cell : line) text += cell;
-        text.erase(text.find_last_not_of(' ') + 1);
-        shown.rows.push_back(text);
-    }
-    while (!shown.rows.empty() && shown.rows.back().empty()) shown.rows.pop_back();
-    return shown;
-}
 
 TEST(ScreenRenderer, RendersWhatATerminalShows) {
     const screen s = render("ab\bc\r\nx\a\r\r\ny\xc3\xa0z\b\b-\r\n\r\n");
@@ -123,11 +71,26 @@ void expect_same_settings(const termios& actual, const termios& expected) {
 // --- a run on a pseudo-terminal ----------------------------------------------
 
 // How the program is started on the terminal.
+enum class sigttin_start { at_default, ignored, blocked };
+
 struct run_options {
     bool carriage_return_as_is = false;  // the terminal does not turn CR into LF
     std::string typed_ahead;             // typed before the program starts
     bool in_background = false;          // started as with &: the shell keeps the terminal
     bool session_leader = false;         // the program itself leads the session (ssh -t, xterm -e)
+    // The program leads the session, as above, while another process group
+    // holds the terminal's foreground: an orphaned background job.
+    bool orphaned_background = false;
+    sigttin_start sigttin = sigttin_start::at_default;  // as the program inherits it
+    bool sighup_ignored = false;         // as under nohup
+    // The terminal is the program's standard input only, not its controlling
+    // terminal (it has none).
+    bool not_controlling = false;
+    // Standard output and standard error are pipes that the test reads
+    // (output() and errors()); the terminal is standard input only.
+    bool output_to_pipes = false;
+    bool output_held = false;            // the terminal's output stopped, as by Ctrl-S
+    std::string preload;                 // LD_PRELOAD for the program
 };
 
 // The program runs in a process group of its own in the foreground of the
@@ -139,10 +102,14 @@ struct run_options {
 //
 // As a session leader itself, the program's process group is orphaned: the
 // system drops the stops of job control, and the test waits for it directly.
+//
+// Every wait is for an event: a setting of the terminal, an echo, the
+// program back in its wait for a key, a stop, the end. A signal goes only
+// to a process whose pid the run holds.
 class terminal_run {
 public:
     explicit terminal_run(const std::vector<std::string>& argv, bool carriage_return_as_is = false)
-        : terminal_run(argv, run_options{carriage_return_as_is, "", false, false}) {}
+        : terminal_run(argv, with_carriage_return(carriage_return_as_is)) {}
 
     terminal_run(const std::vector<std::string>& argv, const run_options& options) {
         winsize size{};
@@ -162,10 +129,14 @@ public:
         }
         tcgetattr(slave_, &before_);
         if (!options.typed_ahead.empty()) press(options.typed_ahead);
+        if (options.output_held) tcflow(slave_, TCOOFF);
 
         int report[2];
         int command[2];
-        if (pipe2(report, O_CLOEXEC) != 0 || pipe2(command, O_CLOEXEC) != 0) {
+        int out[2] = {-1, -1};
+        int err[2] = {-1, -1};
+        if (pipe2(report, O_CLOEXEC) != 0 || pipe2(command, O_CLOEXEC) != 0 ||
+            (options.output_to_pipes && (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0))) {
             ADD_FAILURE() << "pipe: " << std::strerror(errno);
             return;
         }
@@ -175,11 +146,29 @@ public:
         for (std::string& a : args) argp.push_back(a.data());
         argp.push_back(nullptr);
 
-        const auto start_program = [&argp] {
+        const auto start_program = [&argp, &options] {
             const rlimit no_core{0, 0};
             setrlimit(RLIMIT_CORE, &no_core);
             // A UTF-8 terminal, and the locale that says so.
             setenv("LC_ALL", "C.UTF-8", 1);
+            if (!options.preload.empty()) setenv("LD_PRELOAD", options.preload.c_str(), 1);
+            // In a sanitized build, the faults are the program's to handle,
+            // not the sanitizer's.
+            const char* asan = getenv("ASAN_OPTIONS");
+            const std::string faults_to_the_program =
+                std::string(asan != nullptr ? asan : "") +
+                ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0";
+            setenv("ASAN_OPTIONS", faults_to_the_program.c_str(), 1);
+            // Every signal at its default and let through, whatever the test
+            // was started with (a background job of a shell ignores SIGINT),
+            // but as the options ask.
+            for (int signal = 1; signal < NSIG; ++signal) std::signal(signal, SIG_DFL);
+            if (options.sighup_ignored) std::signal(SIGHUP, SIG_IGN);
+            if (options.sigttin == sigttin_start::ignored) std::signal(SIGTTIN, SIG_IGN);
+            sigset_t mask;
+            sigemptyset(&mask);
+            if (options.sigttin == sigttin_start::blocked) sigaddset(&mask, SIGTTIN);
+            sigprocmask(SIG_SETMASK, &mask, nullptr);
             execvp(argp[0], argp.data());
             _exit(127);
         };
@@ -188,14 +177,34 @@ public:
             tcsetpgrp(0, group);
             signal(SIGTTOU, SIG_DFL);
         };
+        // The foreground holder is left to the run to end; as the subreaper
+        // it becomes the run's child when its parent, the program, ends.
+        if (options.orphaned_background) prctl(PR_SET_CHILD_SUBREAPER, 1);
         leader_ = fork();
         if (leader_ == 0) {
+            // The terminal's other side is the test's alone, so that a hang
+            // up is the test's to make; and nothing outlives the test.
+            close(master_);
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
             setsid();
-            ioctl(slave_, TIOCSCTTY, 0);
+            if (!options.not_controlling) ioctl(slave_, TIOCSCTTY, 0);
+            // The session leader outlives a hang-up, to report how the
+            // program ended.
+            signal(SIGHUP, SIG_IGN);
             dup2(slave_, 0);
-            dup2(slave_, 1);
-            dup2(slave_, 2);
-            if (options.session_leader) start_program();
+            dup2(options.output_to_pipes ? out[1] : slave_, 1);
+            dup2(options.output_to_pipes ? err[1] : slave_, 2);
+            if (options.orphaned_background) {
+                const pid_t holder = fork();
+                if (holder == 0) {
+                    setpgid(0, 0);
+                    for (;;) pause();
+                }
+                setpgid(holder, holder);
+                take_terminal_for(holder);
+                (void)!write(report[1], &holder, sizeof holder);
+            }
+            if (options.session_leader || options.orphaned_background) start_program();
             const pid_t program = fork();
             if (program == 0) {
                 setpgid(0, 0);
@@ -220,20 +229,32 @@ public:
         }
         close(report[1]);
         close(command[0]);
+        piped_ = options.output_to_pipes;
+        if (options.output_to_pipes) {
+            close(out[1]);
+            close(err[1]);
+            out_ = out[0];
+            err_ = err[0];
+        }
         report_ = report[0];
         command_ = command[1];
         if (leader_ < 0) {
             ADD_FAILURE() << "fork: " << std::strerror(errno);
             return;
         }
-        if (options.session_leader) {
+        if (options.orphaned_background && !read_report(&holder_, sizeof holder_)) {
+            ADD_FAILURE() << "the foreground holder's pid never came";
+            holder_ = -1;
+        }
+        if (options.session_leader || options.orphaned_background) {
             program_ = leader_;
             direct_ = true;
             leader_ = -1;
             return;
         }
-        if (!read_report(&program_, sizeof program_)) {
+        if (!read_report(&program_, sizeof program_) || program_ <= 0) {
             ADD_FAILURE() << "the program's pid never came";
+            program_ = -1;
         }
     }
 
@@ -248,17 +269,19 @@ public:
             waitpid(program_, nullptr, 0);
             if (!ended_) forget_faked_clock(program_);
         }
-        if (report_ >= 0) close(report_);
-        if (command_ >= 0) close(command_);
-        if (master_ >= 0) close(master_);
-        if (slave_ >= 0) close(slave_);
+        if (holder_ > 0) {
+            kill(holder_, SIGKILL);
+            waitpid(holder_, nullptr, 0);
+        }
+        for (const int fd : {report_, command_, master_, slave_, out_, err_}) {
+            if (fd >= 0) close(fd);
+        }
     }
 
     terminal_run(const terminal_run&) = delete;
     terminal_run& operator=(const terminal_run&) = delete;
 
     const termios& before() const { return before_; }
-    pid_t program() const { return program_; }
 
     // Sends signal to the program, and to nothing else: with no pid of it
     // held (-1), kill would reach every process this one may signal.
@@ -276,9 +299,18 @@ public:
         return t;
     }
 
-    // Until the program has taken the terminal out of its line mode: from
-    // then on it reads key by key.
-    bool wait_for_editing() {
+    // Until the program has taken the terminal out of its line mode and
+    // shown the prompt, and the echo of what was typed ahead: from then on it
+    // reads key by key, and the next output is a key's echo.
+    bool wait_for_editing(const std::string& typed_ahead = "") {
+        return wait_until([&] {
+            return (settings().c_lflag & ICANON) == 0 &&
+                   output_.ends_with(prompt + " " + typed_ahead);
+        });
+    }
+
+    // Until the terminal is out of its line mode, shown or not.
+    bool wait_for_line_mode_off() {
         return wait_until([this] { return (settings().c_lflag & ICANON) == 0; });
     }
 
@@ -289,13 +321,46 @@ public:
         });
     }
 
+    // Until what the program has written so far ends with text.
+    bool wait_for_output(const std::string& text) {
+        return wait_until([&] { return output_.ends_with(text); });
+    }
+
     bool wait_until_stopped() {
         return wait_until([this] { return process_state() == 'T'; });
     }
 
-    // One key after the other, each once the one before has shown: a key
-    // that raises a signal afterwards cannot overtake them. Only an erase may
-    // show nothing (on an empty line); it gets a pause instead.
+    // Once the program sleeps in its wait for a key with nothing left to
+    // read: the times it has gone to sleep so far, for wait_for_key_taken.
+    long idle_sleeps() {
+        if (!wait_until([&] { return waiting_for_key() && unread() == 0; })) {
+            ADD_FAILURE() << "the program never waited for a key";
+        }
+        return sleeps();
+    }
+
+    long sleeps() const {
+        const std::string status = proc("status");
+        const std::string field = "\nvoluntary_ctxt_switches:";
+        const std::size_t at = status.find(field);
+        return at == std::string::npos ? -1 : std::strtol(status.c_str() + at + field.size(), nullptr, 10);
+    }
+
+    // Until the program, after sleeps_before, has gone through what came
+    // (keys, signals) and sleeps again in its wait for a key with nothing
+    // left to read, or has ended: for a key that shows nothing, the event
+    // that it was taken.
+    bool wait_for_key_taken(long sleeps_before) {
+        return wait_until([&] {
+            const char state = process_state();
+            return state == 'Z' || state == '?' ||  // the line ended the run
+                   (sleeps() > sleeps_before && waiting_for_key() && unread() == 0);
+        });
+    }
+
+    // One key after the other, each once the one before has shown (or, for
+    // an erase that may show nothing, been taken): a key that raises a
+    // signal afterwards cannot overtake them.
     void type(const std::string& keys) {
         std::size_t i = 0;
         while (i < keys.size()) {
@@ -303,44 +368,49 @@ public:
             const auto lead = static_cast<unsigned char>(keys[i]);
             if (lead >= 0xC0) length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
             const std::string key = keys.substr(i, length);
-            const std::size_t shown = output_.size();
-            press(key);
             const bool may_show_nothing = key == "\b" || key == "\x7f";
-            const auto until = clock_type::now() + (may_show_nothing ? pause_between_keys : patience);
-            while (output_.size() == shown && clock_type::now() < until) {
-                drain(10);
-            }
-            if (!may_show_nothing && output_.size() == shown) {
-                ADD_FAILURE() << "no echo for key " << static_cast<int>(lead);
+            const std::size_t shown = output_.size();
+            const long before = may_show_nothing ? idle_sleeps() : 0;
+            press(key);
+            if (may_show_nothing) {
+                if (!wait_for_key_taken(before)) ADD_FAILURE() << "key " << int{lead} << " never taken";
+            } else if (!wait_until([&] { return output_.size() > shown; })) {
+                ADD_FAILURE() << "no echo for key " << int{lead};
             }
             i += length;
         }
     }
 
     // Each burst in one write, as a terminal sends a key's escape sequence,
-    // then a wait until it shows or, for a key that shows nothing, a pause.
+    // then a wait until it is taken; an ESC that ends a burst shows only
+    // once the editor stops waiting for the rest of a sequence, and that
+    // echo is waited for.
     void type_bursts(const std::vector<std::string>& bursts) {
         for (const std::string& burst : bursts) {
             const std::size_t shown = output_.size();
+            const long before = idle_sleeps();
             press(burst);
-            const auto until = clock_type::now() + pause_between_keys;
-            while (output_.size() == shown && clock_type::now() < until) {
-                drain(10);
-            }
+            const bool ok = !burst.empty() && burst.back() == '\x1b'
+                                ? wait_until([&] { return output_.size() > shown; })
+                                : wait_for_key_taken(before);
+            if (!ok) ADD_FAILURE() << "burst never taken: " << burst.size() << " bytes";
         }
-    }
-
-    // The output so far, once it has stopped coming.
-    const std::string& output_so_far() {
-        const auto until = clock_type::now() + pause_between_keys;
-        while (clock_type::now() < until) drain(10);
-        return output_;
     }
 
     void press(const std::string& key) {
         if (write(master_, key.data(), key.size()) != static_cast<ssize_t>(key.size())) {
             ADD_FAILURE() << "cannot type";
         }
+    }
+
+    // The terminal's output going again after output_held.
+    void release_output() { tcflow(slave_, TCOON); }
+
+    // The terminal hangs up: its other side closes, as when the window is
+    // closed or the line drops.
+    void hang_up() {
+        close(master_);
+        master_ = -1;
     }
 
     // The terminal's foreground to the shell (b) or to the program (f).
@@ -363,6 +433,7 @@ public:
     int wait_for_end() {
         int status = -1;
         if (direct_) {
+            if (program_ <= 0) return -1;
             const bool ended = wait_until([&] { return waitpid(program_, &status, WNOHANG) == program_; });
             if (!ended) return -1;
             ended_ = true;
@@ -385,16 +456,30 @@ public:
         if (write(slave_, mark.data(), mark.size()) != static_cast<ssize_t>(mark.size())) {
             ADD_FAILURE() << "cannot write the mark";
         }
-        const auto until = clock_type::now() + patience;
         std::size_t at = std::string::npos;
-        while ((at = output_.find(mark)) == std::string::npos && clock_type::now() < until) {
-            drain(50);
-        }
+        wait_until([&] { return (at = output_.find(mark)) != std::string::npos; });
         EXPECT_NE(at, std::string::npos) << "the output never ended: " << output_;
         return output_.substr(0, at);
     }
 
+    // With output_to_pipes, once the program has ended: all it wrote to
+    // standard output, and to standard error.
+    const std::string& output() {
+        wait_until([&] { return out_ < 0 && err_ < 0; });
+        return output_;
+    }
+    const std::string& errors() {
+        wait_until([&] { return out_ < 0 && err_ < 0; });
+        return errors_;
+    }
+
 private:
+    static run_options with_carriage_return(bool as_is) {
+        run_options options;
+        options.carriage_return_as_is = as_is;
+        return options;
+    }
+
     template <typename Condition>
     bool wait_until(Condition condition) {
         const auto until = clock_type::now() + patience;
@@ -405,12 +490,27 @@ private:
         return true;
     }
 
+    // Whatever has come from the terminal and the pipes, waiting up to
+    // milliseconds for something. With output_to_pipes, what the terminal
+    // shows (only what the shell or the terminal itself writes) is not kept.
     void drain(int milliseconds) {
-        pollfd p{master_, POLLIN, 0};
-        if (poll(&p, 1, milliseconds) > 0 && (p.revents & POLLIN) != 0) {
-            char chunk[4096];
+        pollfd p[3] = {{master_, POLLIN, 0}, {out_, POLLIN, 0}, {err_, POLLIN, 0}};
+        if (poll(p, 3, milliseconds) <= 0) return;
+        char chunk[4096];
+        if ((p[0].revents & POLLIN) != 0) {
             const ssize_t n = read(master_, chunk, sizeof chunk);
-            if (n > 0) output_.append(chunk, static_cast<std::size_t>(n));
+            if (n > 0 && !piped_) output_.append(chunk, static_cast<std::size_t>(n));
+        }
+        for (const auto& [at, into] : {std::pair{1, &output_}, std::pair{2, &errors_}}) {
+            int& fd = at == 1 ? out_ : err_;
+            if (p[at].revents == 0 || fd < 0) continue;
+            const ssize_t n = read(fd, chunk, sizeof chunk);
+            if (n > 0) {
+                into->append(chunk, static_cast<std::size_t>(n));
+            } else {
+                close(fd);
+                fd = -1;
+            }
         }
     }
 
@@ -430,23 +530,56 @@ private:
         return got == size;
     }
 
+    // A file of the program's in /proc; empty once the program is gone (a
+    // read may then fail half way, with ESRCH).
+    std::string proc(const char* file) const {
+        const int fd = open(("/proc/" + std::to_string(program_) + "/" + file).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return {};
+        std::string all;
+        char chunk[4096];
+        ssize_t n = 0;
+        while ((n = read(fd, chunk, sizeof chunk)) > 0) all.append(chunk, static_cast<std::size_t>(n));
+        close(fd);
+        return n < 0 ? std::string() : all;
+    }
+
     char process_state() const {
-        std::ifstream stat("/proc/" + std::to_string(program_) + "/stat");
-        std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        if (program_ <= 0) return '?';
+        const std::string all = proc("stat");
         const std::size_t close = all.rfind(')');
         return close != std::string::npos && close + 2 < all.size() ? all[close + 2] : '?';
+    }
+
+    // The bytes typed that the program has not read yet.
+    int unread() const {
+        int count = 0;
+        return ioctl(slave_, FIONREAD, &count) == 0 ? count : -1;
+    }
+
+    // Asleep in ppoll, the one place the program waits for a key. Where the
+    // system does not show the call (no /proc/PID/syscall, or no right to
+    // read it), asleep is the best sign there is.
+    bool waiting_for_key() const {
+        if (program_ <= 0 || process_state() != 'S') return false;
+        const std::string call = proc("syscall");
+        return call.empty() || call.starts_with(std::to_string(SYS_ppoll) + " ");
     }
 
     int master_ = -1;
     int slave_ = -1;
     int report_ = -1;
     int command_ = -1;
+    int out_ = -1;
+    int err_ = -1;
+    bool piped_ = false;
     bool direct_ = false;
     pid_t leader_ = -1;
     pid_t program_ = -1;
+    pid_t holder_ = -1;
     bool ended_ = false;
     termios before_{};
     std::string output_;
+    std::string errors_;
 };
 
 std::vector<std::string> on_1_march_2024() { return faked_clock_command("2024-03-01"); }
@@ -501,6 +634,9 @@ const typed_case typed_cases[] = {
     {"a 4-byte character is erased whole", "15/06/19\xf0\x90\x8d\x88\x7f" "90\r", false, answered,
      0, 106},
     {"a CJK character is erased by two columns", "15/06/1990\xe4\xb8\xad\x7f\r", false, answered,
+     0, 106},
+    // The cursor is looked at again: the erase took both columns back.
+    {"a CJK character erased, then more typed", "15/06/19\xe4\xb8\xad\x7f" "90\r", false, answered,
      0, 106},
     {"a C1 byte is shown, not sent raw", "1\x9b\r", false, {"", prompt + " 1M-^[", format_error},
      0, 155},
@@ -589,7 +725,7 @@ TEST_F(Terminal, KeysTypedAheadOfTheReadAreKept) {
     run_options options;
     options.typed_ahead = "15/06/19";
     terminal_run run(on_1_march_2024(), options);
-    ASSERT_TRUE(run.wait_for_editing());
+    ASSERT_TRUE(run.wait_for_editing(options.typed_ahead));
     run.type("90\r");
     const int status = run.wait_for_end();
     ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
@@ -611,11 +747,11 @@ std::vector<interrupt_case> interrupt_cases() {
         {"\x03", SIGINT},   // Ctrl-C
         {"\x1c", SIGQUIT},  // Ctrl-backslash
     };
-    // Every signal whose default action ends the process, but SIGKILL and
-    // the faults of the program's own instructions.
+    // Every signal whose default action ends the process, but SIGKILL; the
+    // faults too, as another process sends them (kill -SEGV).
     for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM,
                              SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,
-                             SIGPWR, SIGSYS}) {
+                             SIGPWR, SIGSYS, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP}) {
         cases.push_back({nullptr, signal});
     }
     for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
@@ -675,32 +811,49 @@ TEST_F(Terminal, StopsGiveTheTerminalBackAndResumesTakeItAgain) {
 // As a shell does it: Ctrl-Z, the shell's lines, bg (the job reads the
 // terminal from the background and stops again, the terminal untouched),
 // then fg: the prompt's line drawn again and the editing going on.
-TEST_F(Terminal, FgDrawsTheLineAgainAfterTheShellsLines) {
-    terminal_run run(on_1_march_2024());
-    ASSERT_TRUE(run.wait_for_editing());
-    const termios editing = run.settings();
-    run.type("15/0");
-    run.press("\x1a");
-    ASSERT_TRUE(run.wait_until_stopped());
-    run.give_foreground('b');
-    run.shell_writes("\r\n[1]+  Stopped    compleanno\r\n$ bg\r\n");
-    run.signal_program(SIGCONT);
-    ASSERT_TRUE(run.wait_until_stopped());
-    expect_same_settings(run.settings(), run.before());
+struct redraw_case {
+    const char* what;
+    std::string before_stop;  // typed before Ctrl-Z
+    std::string after_fg;     // typed after fg
+    std::string shown_at_stop;
+};
 
-    run.shell_writes("$ fg\r\ncompleanno\r\n");
-    run.give_foreground('f');
-    run.signal_program(SIGCONT);
-    ASSERT_TRUE(run.wait_for_settings(editing));
-    run.type("6/1990\r");
-    const int status = run.wait_for_end();
-    ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 106);
-    expect_same_settings(run.settings(), run.before());
-    EXPECT_EQ(run.final_screen().rows,
-              (std::vector<std::string>{"", prompt + " 15/0", "[1]+  Stopped    compleanno", "$ bg",
-                                        "$ fg", "compleanno", prompt + " 15/06/1990", "",
-                                        answer_106}));
+const redraw_case redraw_cases[] = {
+    {"ASCII", "15/0", "6/1990\r", " 15/0"},
+    {"a 4-byte character, erased after fg", "15/0\xf0\x90\x8d\x88", "\x7f" "6/1990\r",
+     " 15/0\xf0\x90\x8d\x88"},
+    {"a CJK character, erased after fg", "15/0\xe4\xb8\xad", "\x7f" "6/1990\r", " 15/0\xe4\xb8\xad"},
+};
+
+TEST_F(Terminal, FgDrawsTheLineAgainAfterTheShellsLines) {
+    for (const redraw_case& c : redraw_cases) {
+        SCOPED_TRACE(c.what);
+        terminal_run run(on_1_march_2024());
+        ASSERT_TRUE(run.wait_for_editing());
+        const termios editing = run.settings();
+        run.type(c.before_stop);
+        run.press("\x1a");
+        ASSERT_TRUE(run.wait_until_stopped());
+        run.give_foreground('b');
+        run.shell_writes("\r\n[1]+  Stopped    compleanno\r\n$ bg\r\n");
+        run.signal_program(SIGCONT);
+        ASSERT_TRUE(run.wait_until_stopped());
+        expect_same_settings(run.settings(), run.before());
+
+        run.shell_writes("$ fg\r\ncompleanno\r\n");
+        run.give_foreground('f');
+        run.signal_program(SIGCONT);
+        ASSERT_TRUE(run.wait_for_settings(editing));
+        run.type(c.after_fg);
+        const int status = run.wait_for_end();
+        ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 106);
+        expect_same_settings(run.settings(), run.before());
+        EXPECT_EQ(run.final_screen().rows,
+                  (std::vector<std::string>{"", prompt + c.shown_at_stop,
+                                            "[1]+  Stopped    compleanno", "$ bg", "$ fg",
+                                            "compleanno", prompt + " 15/06/1990", "", answer_106}));
+    }
 }
 
 // compleanno &: the read stops the job, the terminal never changes, and
@@ -728,9 +881,11 @@ TEST_F(Terminal, CtrlZThatCannotStopKeepsTheEditing) {
     ASSERT_TRUE(run.wait_for_editing());
     const termios editing = run.settings();
     run.type("15/0");
+    const long before = run.idle_sleeps();
     run.press("\x1a");
-    run.type_bursts({""});  // a pause
-    ASSERT_TRUE(run.wait_for_settings(editing));
+    // The stop dropped, the program waits for keys again, in its mode.
+    ASSERT_TRUE(run.wait_for_key_taken(before));
+    expect_same_settings(run.settings(), editing);
     run.type("6/1990-----12\r");
     const int status = run.wait_for_end();
     ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
@@ -760,6 +915,184 @@ TEST_F(Terminal, SuspendGivesTheTerminalBackAndResumeTakesItAgain) {
     expect_same_settings(run.settings(), run.before());
     EXPECT_EQ(run.final_screen().rows,
               (std::vector<std::string>{"", prompt + " 12/34/5678", month_error}));
+}
+
+// The bytes as the terminal gets them (ONLCR makes each LF a CR LF), whole:
+// the screen alone would not show an empty line more at the end.
+std::string through_onlcr(const std::string& bytes) {
+    std::string out;
+    for (const char c : bytes) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+TEST_F(Terminal, ExactBytesOfARun) {
+    const struct {
+        const char* what;
+        std::string keys;
+        std::string bytes;  // as the program writes them
+        int exit_code;
+    } cases[] = {
+        {"an answer", "15/06/1990\r", "\r\n" + prompt + " 15/06/1990\r\r\n\r\n" + answer_106 + "\r\n",
+         106},
+        {"a rejection, its line ended", "15/06/19a0\r",
+         "\r\n" + prompt + " 15/06/19a0\r\r\n" + format_error + "\r\n", 97},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        terminal_run run(on_1_march_2024());
+        ASSERT_TRUE(run.wait_for_editing());
+        run.type(c.keys);
+        const int status = run.wait_for_end();
+        ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), c.exit_code);
+        EXPECT_EQ(describe(run.final_output()), describe(through_onlcr(c.bytes)));
+    }
+}
+
+// Keys typed the moment the prompt shows, all at once, reach the editor,
+// not the terminal's own line mode (where DEL would erase unseen and Ctrl-D
+// end the input). With the terminal's output held, as by Ctrl-S, the
+// terminal must be out of its line mode before the prompt can show at all.
+TEST_F(Terminal, KeysTypedTheMomentThePromptShowsAreTheEditors) {
+    const struct {
+        const char* what;
+        std::string keys;
+        std::vector<std::string> rows;
+        int exit_code;
+    } cases[] = {
+        {"Ctrl-D on an empty line", "\x04", {"", prompt, format_error}, 36},
+        {"a DEL and a Backspace", "15/07\x7f" "6/198\b90\r", answered, 106},
+        {"erasing on an empty line does nothing", "\b\x7f" "15/06/1990\r", answered, 106},
+    };
+    for (const auto& c : cases) for (const bool held : {true, false}) {
+        SCOPED_TRACE(std::string(c.what) + (held ? ", typed while the output is held"
+                                                 : ", typed as the prompt shows"));
+        run_options options;
+        options.output_held = held;
+        terminal_run run(on_1_march_2024(), options);
+        if (held) {
+            ASSERT_TRUE(run.wait_for_line_mode_off());
+        } else {
+            ASSERT_TRUE(run.wait_for_output(prompt + " "));
+        }
+        run.press(c.keys);
+        if (held) run.release_output();
+        const int status = run.wait_for_end();
+        ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), c.exit_code);
+        expect_same_settings(run.settings(), run.before());
+        const screen shown = run.final_screen();
+        EXPECT_EQ(shown.rows, c.rows);
+        EXPECT_EQ(shown.bells, 0);
+    }
+}
+
+// A terminal whose settings cannot be changed is read in its own line
+// mode: its echo is the only one, and the settings stay as they were.
+TEST_F(Terminal, TerminalThatKeepsItsLineModeEchoesTheLineOnce) {
+    run_options options;
+    options.preload = REFUSE_TCSETATTR_LIBRARY;
+    terminal_run run({COMPLEANNO_BINARY}, options);
+    ASSERT_TRUE(run.wait_for_output(prompt + " "));
+    expect_same_settings(run.settings(), run.before());
+    run.type("15/06/19a0\r");
+    const int status = run.wait_for_end();
+    ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 97);
+    expect_same_settings(run.settings(), run.before());
+    // The terminal's echo, Enter as a line feed, then the program's line
+    // break and the rejection.
+    EXPECT_EQ(describe(run.final_output()),
+              describe(through_onlcr("\r\n" + prompt + " 15/06/19a0\n\r\n" + format_error + "\r\n")));
+}
+
+// Standard input a terminal that is not the controlling one (the program
+// has none, as under setsid with a terminal given as input): no job control
+// applies, the line is edited, and the settings come back.
+TEST_F(Terminal, TerminalThatIsNotTheControllingOneIsEdited) {
+    run_options options;
+    options.not_controlling = true;
+    terminal_run run(on_1_march_2024(), options);
+    ASSERT_TRUE(run.wait_for_editing());
+    run.type("15/07\x7f" "6/1990\r");
+    const int status = run.wait_for_end();
+    ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 106);
+    expect_same_settings(run.settings(), run.before());
+    EXPECT_EQ(run.final_screen().rows, answered);
+}
+
+// In the background where no stop can happen, a read of the terminal fails
+// with EIO (cat ends there): so does the program's, with the read error
+// line and 74, the terminal untouched.
+TEST_F(Terminal, BackgroundRunThatCannotStopEndsWithTheReadError) {
+    const struct {
+        const char* what;
+        sigttin_start sigttin;
+        bool orphaned;
+    } cases[] = {
+        {"SIGTTIN ignored", sigttin_start::ignored, false},
+        {"SIGTTIN blocked", sigttin_start::blocked, false},
+        {"an orphaned process group", sigttin_start::at_default, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_options options;
+        options.sigttin = c.sigttin;
+        options.in_background = !c.orphaned;
+        options.orphaned_background = c.orphaned;
+        terminal_run run({COMPLEANNO_BINARY}, options);
+        const int status = run.wait_for_end();
+        ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 74);
+        expect_same_settings(run.settings(), run.before());
+        EXPECT_EQ(describe(run.final_output()),
+                  describe(through_onlcr("\r\n" + prompt + " \r\n" + read_error + "\n")));
+    }
+}
+
+// The terminal hangs up with a line half typed. The system sends SIGHUP to
+// the session's leader only (a shell passes it on to its jobs): the
+// program leading its own session ends by it. Otherwise, or under nohup,
+// the input can no longer be read: no answer, the read error line on
+// standard error, which can still take it here, and 74.
+TEST_F(Terminal, HangUpIsAnInputThatCannotBeRead) {
+    const struct {
+        const char* what;
+        bool nohup;
+        bool session_leader;
+        int signal;  // 0: ends with 74
+    } cases[] = {
+        {"under nohup", true, false, 0},
+        {"SIGHUP at its default, not sent", false, false, 0},
+        {"SIGHUP at its default, to the session leader", false, true, SIGHUP},
+        {"under nohup, the session leader", true, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_options options;
+        options.sighup_ignored = c.nohup;
+        options.session_leader = c.session_leader;
+        options.output_to_pipes = true;
+        terminal_run run(on_1_march_2024(), options);
+        ASSERT_TRUE(run.wait_for_editing());
+        run.type("15/0");
+        run.hang_up();
+        const int status = run.wait_for_end();
+        if (c.signal == 0) {
+            ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+            EXPECT_EQ(WEXITSTATUS(status), 74);
+            EXPECT_EQ(run.errors(), read_error + "\n");
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status)) << "wait status " << status;
+            EXPECT_EQ(WTERMSIG(status), c.signal);
+            EXPECT_EQ(run.errors(), "");
+        }
+        EXPECT_EQ(describe(run.output()), describe("\r\n" + prompt + " 15/0"));
+    }
 }
 
 }  // namespace

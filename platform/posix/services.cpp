@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The four services on Linux, straight onto the C library: write, read,
 // localtime_r and _exit. Output is gathered in one buffer and written before
-// input is read and before the process ends, so a run costs two or three
-// writes, not one per text. Redirected input is taken one line exactly,
+// input is read (from a terminal, by the editor, once it has the terminal)
+// and before the process ends, so a run costs two or three writes, not one
+// per text. Redirected input is taken one line exactly,
 // looked at before it is read where the input allows it (tee, MSG_PEEK).
 
 #include "platform/services.hpp"
@@ -373,8 +374,6 @@ void buffered_keyboard_input(line_buffer_record& buffer) {
     while (line_start > 0 && output[line_start - 1] != '\n') {
         --line_start;
     }
-    const std::size_t prompt_size = output_used - line_start;
-    flush_output();
     std::uint8_t room = buffer.capacity;
     if (room > sizeof buffer.text) {
         room = sizeof buffer.text;
@@ -382,20 +381,29 @@ void buffered_keyboard_input(line_buffer_record& buffer) {
     const std::uint8_t max_kept = room > 0 ? static_cast<std::uint8_t>(room - 1) : 0;
     const bool terminal = isatty(STDIN_FILENO) != 0;
     if (terminal) {
+        // The editor writes the prompt itself, once it has the terminal.
         std::uint8_t typed = 0;
         int error = 0;
-        switch (read_terminal_line(buffer.text, max_kept, typed, error, output + line_start,
-                                   prompt_size)) {
+        const terminal_read outcome = read_terminal_line(buffer.text, max_kept, typed, error,
+                                                         output, output_used, line_start);
+        switch (outcome) {
             case terminal_read::done:
                 buffer.count = typed;
                 buffer.text[typed] = '\r';
                 return;
             case terminal_read::echo_failed:
                 fail_on_output(error);
+            case terminal_read::input_failed:
+                // The cause on a line of its own, not after the prompt.
+                if (isatty(STDOUT_FILENO) != 0) {
+                    (void)!write(STDOUT_FILENO, "\r\n", 2);
+                }
+                fail_on_input(error);
             case terminal_read::unavailable:
                 break;  // the terminal's own line mode, below
         }
     }
+    flush_output();
     // DOS echoes redirected input as it takes it, then the carriage return;
     // a terminal left in its own line mode has echoed the line already.
     line_being_read line{buffer.text, max_kept, !terminal, nullptr, 0};

@@ -35,16 +35,19 @@ bool is_stop_signal(int signal) {
 }
 
 // The signals whose default action ends the process, but for SIGKILL (it
-// cannot be caught) and the faults the program itself would cause (SIGSEGV
-// and the like come from the instruction that failed; a handler could not
-// return). Each would leave the terminal without echo and without line
-// editing for the shell that follows. Signals 32 and 33, below SIGRTMIN,
-// belong to the C library's threads.
+// cannot be caught). Each would leave the terminal without echo and without
+// line editing for the shell that follows. The faults (SIGSEGV and the like)
+// are among them for when another process sends them (kill -SEGV). A fault
+// of the program's own instructions cannot loop on them: met blocked, the
+// system ends the process by the default action at once; met in the
+// handler, it is raised again at its default. Signals 32 and 33, below
+// SIGRTMIN, belong to the C library's threads.
 bool is_ending_signal(int signal) {
     switch (signal) {
         case SIGHUP: case SIGINT: case SIGQUIT: case SIGABRT: case SIGUSR1: case SIGUSR2:
         case SIGPIPE: case SIGALRM: case SIGTERM: case SIGXCPU: case SIGXFSZ: case SIGVTALRM:
-        case SIGPROF: case SIGIO: case SIGSYS:
+        case SIGPROF: case SIGIO: case SIGSYS: case SIGSEGV: case SIGBUS: case SIGFPE:
+        case SIGILL: case SIGTRAP:
 #ifdef SIGSTKFLT
         case SIGSTKFLT:
 #endif
@@ -186,37 +189,48 @@ bool echo(const char* bytes, std::size_t size, const sigset_t& open_mask) {
     return written;
 }
 
-enum class edit_end { done, echo_failed, unavailable };
+enum class edit_end { done, echo_failed, input_failed, unavailable };
 
-// Takes the terminal whenever it may and does not have it, draws the line
-// again after a stop, and feeds the keys to the editor until the line ends.
-edit_end edit_line(line_editor& editor, const char* prompt, std::size_t prompt_size,
-                   const sigset_t& open_mask) {
+// Takes the terminal whenever it may and does not have it, writes what the
+// run has to show before the line once it has it (or at once in the
+// background), draws the line again after a stop, and feeds the keys to the
+// editor until the line ends. errno says why on echo_failed and
+// input_failed.
+edit_end edit_line(line_editor& editor, const char* output, std::size_t& pending,
+                   std::size_t prompt_start, const sigset_t& open_mask) {
     static char drawn[4 * 255 + 1];
+    const char* const prompt = output + prompt_start;
+    const std::size_t prompt_size = pending - prompt_start;
     bool ever_taken = false;
     for (;;) {
         // A handler may have run during the last write: each step looks at
         // the flags afresh.
         if (taken == 0 && in_foreground()) {
             if (tcsetattr(STDIN_FILENO, TCSANOW, &editing_settings) != 0) {
-                if (!ever_taken) {
-                    return edit_end::unavailable;
-                }
-                const key_answer answer = editor.end_of_input();
-                return echo(answer.echo, answer.echo_size, open_mask) ? edit_end::done
-                                                                      : edit_end::echo_failed;
+                // Never taken: the terminal's own line mode reads the line.
+                // Taken before: the terminal is gone (a hang-up).
+                return ever_taken ? edit_end::input_failed : edit_end::unavailable;
             }
             taken = 1;
             ever_taken = true;
-        } else if (taken == 0) {
+        }
+        if (pending > 0) {
+            const std::size_t size = pending;
+            pending = 0;
+            if (!echo(output, size, open_mask)) {
+                return edit_end::echo_failed;
+            }
+            continue;
+        }
+        if (taken == 0) {
             // In the background: stop as a read of the terminal would, and
-            // take it on the SIGCONT of fg. Where no stop can happen (an
-            // orphaned group, SIGTTIN ignored), the read would fail: the
-            // line ends there.
-            if (!installed[SIGTTIN] || (asked_to_stop != 0 && stop_dropped != 0)) {
-                const key_answer answer = editor.end_of_input();
-                return echo(answer.echo, answer.echo_size, open_mask) ? edit_end::done
-                                                                      : edit_end::echo_failed;
+            // take it on the SIGCONT of fg. Where no stop can happen (SIGTTIN
+            // ignored or blocked, an orphaned group) the system's read fails
+            // with EIO: so does this one.
+            if (!installed[SIGTTIN] || sigismember(&open_mask, SIGTTIN) == 1 ||
+                (asked_to_stop != 0 && stop_dropped != 0)) {
+                errno = EIO;
+                return edit_end::input_failed;
             }
             if (asked_to_stop == 0) {
                 asked_to_stop = 1;
@@ -244,9 +258,7 @@ edit_end edit_line(line_editor& editor, const char* prompt, std::size_t prompt_s
             if (errno == EINTR || errno == EAGAIN) {
                 continue;
             }
-            const key_answer answer = editor.end_of_input();
-            return echo(answer.echo, answer.echo_size, open_mask) ? edit_end::done
-                                                                  : edit_end::echo_failed;
+            return edit_end::input_failed;
         }
         key_answer answer{};
         if (ready == 0) {
@@ -260,7 +272,13 @@ edit_end edit_line(line_editor& editor, const char* prompt, std::size_t prompt_s
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
                 continue;
             }
-            answer = n == 1 ? editor.feed(byte) : editor.end_of_input();
+            // Out of its line mode a terminal gives no end of input (Ctrl-D
+            // is a key): nothing read is a hang-up.
+            if (n != 1) {
+                errno = n == 0 ? EIO : errno;
+                return edit_end::input_failed;
+            }
+            answer = editor.feed(byte);
         }
         if (!echo(answer.echo, answer.echo_size, open_mask)) {
             return edit_end::echo_failed;
@@ -274,7 +292,8 @@ edit_end edit_line(line_editor& editor, const char* prompt, std::size_t prompt_s
 }  // namespace
 
 terminal_read read_terminal_line(std::uint8_t* text, std::uint8_t max_kept, std::uint8_t& count,
-                                 int& error, const char* prompt, std::size_t prompt_size) {
+                                 int& error, const char* output, std::size_t& pending,
+                                 std::size_t prompt_start) {
     // No handled signal may come between a change of the terminal and the
     // handlers that know of it.
     sigset_t handled, open_mask;
@@ -308,8 +327,8 @@ terminal_read read_terminal_line(std::uint8_t* text, std::uint8_t max_kept, std:
     // TCSANOW, when the terminal is taken, keeps what was typed ahead of
     // the prompt.
     line_editor editor(text, max_kept, locale_width);
-    const edit_end end = edit_line(editor, prompt, prompt_size, open_mask);
-    const int echo_error = errno;
+    const edit_end end = edit_line(editor, output, pending, prompt_start, open_mask);
+    const int end_error = errno;
 
     if (taken != 0) {
         give_back_terminal();
@@ -319,12 +338,14 @@ terminal_read read_terminal_line(std::uint8_t* text, std::uint8_t max_kept, std:
     sigprocmask(SIG_SETMASK, &open_mask, nullptr);
 
     count = editor.count();
+    error = end_error;
     switch (end) {
         case edit_end::done:
             return terminal_read::done;
         case edit_end::echo_failed:
-            error = echo_error;
             return terminal_read::echo_failed;
+        case edit_end::input_failed:
+            return terminal_read::input_failed;
         case edit_end::unavailable:
             break;
     }

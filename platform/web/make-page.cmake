@@ -1,0 +1,14 @@
+# SPDX-License-Identifier: MIT
+# cmake -DMODULE=m.wasm -DHTML=index.html -DSCRIPT=page.js -DBASE64=base64
+#       -DPAGE=out.html -P make-page.cmake
+# The page as one file: the script inside the markup, the module inside the
+# script in base64, so that it works opened from disk, where a page may
+# fetch nothing, as well as from any web server.
+execute_process(COMMAND ${BASE64} -w 0 ${MODULE} OUTPUT_VARIABLE module
+                COMMAND_ERROR_IS_FATAL ANY)
+file(READ ${SCRIPT} script)
+file(READ ${HTML} html)
+string(REPLACE "@COMPLEANNO_WASM@" "${module}" script "${script}")
+string(REGEX REPLACE "\n$" "" script "${script}")
+string(REPLACE "@COMPLEANNO_SCRIPT@" "${script}" html "${html}")
+file(WRITE ${PAGE} "${html}")

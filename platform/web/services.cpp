@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: MIT
+// The services on a web page. The program is a WebAssembly module with no
+// C library; what a process gets from its system, the page gives it as four
+// imported functions: the bytes for the screen, today's date from the
+// browser's local clock, the end of the run with its status, and the
+// columns a character takes. The page cannot wait inside a read, so there
+// is no buffered_keyboard_input here: the page calls in with each key
+// (entry.cpp), and the dialogue's two steps run around the line.
+
+#include "platform/services.hpp"
+
+#include "platform/web/page.hpp"
+
+#define COMPLEANNO_IMPORT(name) __attribute__((import_module("page"), import_name(#name)))
+
+COMPLEANNO_IMPORT(write) void page_write(const char* bytes, std::uint32_t size);
+COMPLEANNO_IMPORT(today) std::uint32_t page_today();
+// Does not come back: the page ends the call that led here.
+COMPLEANNO_IMPORT(exit) void page_exit(std::uint32_t status);
+COMPLEANNO_IMPORT(width) std::uint32_t page_width(const std::uint8_t* bytes, std::uint32_t size);
+
+namespace {
+
+// More than a whole run ever prints, as on Linux: one write to the page
+// for each call it makes into the program.
+char output[512];
+std::uint32_t output_used = 0;
+
+}  // namespace
+
+void put_bytes(const char* bytes, std::uint32_t size) {
+    for (std::uint32_t i = 0; i < size; ++i) {
+        if (output_used == sizeof output) {
+            flush_output();
+        }
+        output[output_used++] = bytes[i];
+    }
+}
+
+void flush_output() {
+    if (output_used > 0) {
+        page_write(output, output_used);
+        output_used = 0;
+    }
+}
+
+std::uint8_t character_columns(const std::uint8_t* bytes, std::uint8_t size) {
+    return static_cast<std::uint8_t>(page_width(bytes, size));
+}
+
+void display_string(const char* text) {
+    std::uint32_t size = 0;
+    while (text[size] != '$') {
+        ++size;
+    }
+    put_bytes(text, size);
+}
+
+// year << 16 | month << 8 | day, as the page's Date gives them locally.
+system_date get_system_date() {
+    const std::uint32_t today = page_today();
+    return system_date{static_cast<std::uint16_t>(today >> 16),
+                       static_cast<std::uint8_t>(today >> 8), static_cast<std::uint8_t>(today)};
+}
+
+void terminate_with_return_code(std::uint8_t code) {
+    // The screen is a terminal's: a rejection's message is ended here as on
+    // a Linux terminal, so that the next run starts on a line of its own.
+    if (output_used > 0 && output[output_used - 1] != '\n') {
+        put_bytes("\r\n", 2);
+    }
+    flush_output();
+    page_exit(code);
+    __builtin_unreachable();
+}
