@@ -239,11 +239,14 @@ TEST(WindowsUnderWine, WriteFaultsAreReportedAsOnLinux) {
     }
 }
 
+// No faked clock, which an empty line does not need: libfaketime would
+// take the closed descriptor 0 for a file of its own now and then, and the
+// program would read that file (zeros) as its line.
 TEST(WindowsUnderWine, ClosedStandardInputIsAnEmptyLine) {
     process_options options;
     options.close_stdin = true;
-    expect_same_run(run_with_deadline(windows_command("2024-03-01"), options),
-                    run_with_deadline(faked_clock_command("2024-03-01"), options));
+    expect_same_run(run_with_deadline({WINE64, COMPLEANNO_EXE}, options),
+                    run_with_deadline({COMPLEANNO_BINARY}, options));
 }
 
 // Standard input not open for reading: an empty line, as no standard
