@@ -72,6 +72,20 @@ std::uint8_t columns_of(character_width width, const std::uint8_t* bytes, std::u
     return columns > 2 ? 1 : columns;
 }
 
+#if defined(__clang__)
+__attribute__((no_sanitize("function")))
+#endif
+bool is_letter(code_page_letter letter, std::uint8_t byte) {
+    return letter(byte);
+}
+
+// A byte 0x80 to 0xFF of a code page that is no letter of it: M-^X, M-^?
+// or M-X, as cat -v shows it.
+std::uint8_t code_page_columns(std::uint8_t byte) {
+    const auto low = static_cast<std::uint8_t>(byte & 0x7F);
+    return low < 0x20 || low == key_delete ? 4 : 3;
+}
+
 void append(key_answer& answer, const char* bytes, std::size_t size) {
     for (std::size_t i = 0; i < size && answer.echo_size < line_editor_echo_room; ++i) {
         answer.echo[answer.echo_size++] = bytes[i];
@@ -135,6 +149,31 @@ std::uint8_t visible_columns(const std::uint8_t* bytes, std::uint8_t size,
     return columns_of(width, bytes, size);
 }
 
+// How a stored character shows: by visible_form, but for a code page's
+// byte from 0x80 up, which is a letter as it is or else in its M- form.
+std::uint8_t line_editor::shown_form(const std::uint8_t* bytes, std::uint8_t size,
+                                     char* out) const noexcept {
+    const std::uint8_t byte = bytes[0];
+    if (letter_ == nullptr || size != 1 || byte < 0x80) {
+        return visible_form(bytes, size, out);
+    }
+    if (is_letter(letter_, byte)) {
+        out[0] = static_cast<char>(byte);
+        return 1;
+    }
+    const auto low = static_cast<std::uint8_t>(byte & 0x7F);
+    std::uint8_t n = 0;
+    out[n++] = 'M';
+    out[n++] = '-';
+    if (low < 0x20 || low == key_delete) {
+        out[n++] = '^';
+        out[n++] = static_cast<char>(low ^ 0x40);
+    } else {
+        out[n++] = static_cast<char>(low);
+    }
+    return n;
+}
+
 key_answer line_editor::feed(std::uint8_t byte) noexcept {
     key_answer answer = nothing();
     if (!finished_) {
@@ -163,7 +202,7 @@ std::size_t line_editor::draw_line(char* out, std::size_t room) const noexcept {
     char shown[visible_room];
     for (std::uint8_t i = 0; i < kept_;) {
         const auto size = static_cast<std::uint8_t>(shape_[i] & size_bits);
-        const std::uint8_t length = visible_form(text_ + i, size, shown);
+        const std::uint8_t length = shown_form(text_ + i, size, shown);
         if (room - used < length) {
             break;
         }
@@ -193,7 +232,7 @@ void line_editor::handle(std::uint8_t byte, key_answer& answer) noexcept {
         state_ = state::escape;
         hold(byte);
         answer.action = key_action::pending;
-    } else if (const std::uint8_t size = sequence_size(byte); size != 0) {
+    } else if (const std::uint8_t size = letter_ == nullptr ? sequence_size(byte) : 0; size != 0) {
         if (kept_ + size > max_kept_) {
             refusing_ = true;
             answer.action = key_action::bell;
@@ -309,7 +348,13 @@ void line_editor::release_held(key_answer& answer) noexcept {
 }
 
 void line_editor::store_single(std::uint8_t byte, key_answer& answer) noexcept {
-    store(&byte, 1, visible_columns(&byte, 1, width_), answer);
+    std::uint8_t columns = 0;
+    if (letter_ != nullptr && byte >= 0x80) {
+        columns = is_letter(letter_, byte) ? 1 : code_page_columns(byte);
+    } else {
+        columns = visible_columns(&byte, 1, width_);
+    }
+    store(&byte, 1, columns, answer);
 }
 
 void line_editor::store(const std::uint8_t* bytes, std::uint8_t size, std::uint8_t columns,
@@ -325,7 +370,8 @@ void line_editor::store(const std::uint8_t* bytes, std::uint8_t size, std::uint8
         if (i > 0) shape_[kept_ + i] = 0;
     }
     kept_ = static_cast<std::uint8_t>(kept_ + size);
-    append_visible(answer, bytes, size);
+    char shown[visible_room];
+    append(answer, shown, shown_form(bytes, size, shown));
     answer.action = key_action::store;
 }
 

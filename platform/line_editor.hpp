@@ -39,6 +39,11 @@ std::uint8_t visible_form(const std::uint8_t* bytes, std::uint8_t size, char* ou
 std::uint8_t visible_columns(const std::uint8_t* bytes, std::uint8_t size,
                              character_width width) noexcept;
 
+// For keys in a code page of one byte per character (a Windows console's):
+// whether byte, 0x80 to 0xFF, is a letter of that code page, to be shown as
+// it is in one column.
+using code_page_letter = bool (*)(std::uint8_t byte);
+
 // What a byte did to the line.
 enum class key_action : std::uint8_t {
     store,        // a character was added to the line
@@ -86,6 +91,13 @@ public:
     // page keeps one between the calls it makes with each key).
     constexpr line_editor(std::uint8_t* text, std::uint8_t max_kept, character_width width) noexcept
         : text_(text), max_kept_(max_kept), width_(width) {}
+    // Keys in a code page of one byte per character instead of UTF-8: each
+    // byte is a character; one 0x80 to 0xFF shows as it is when letter says
+    // it is a letter, and as M-^X, M-^? or M-X (3 or 4 columns) when not, so
+    // that no C1 control reaches a terminal. letter must not be null.
+    constexpr line_editor(std::uint8_t* text, std::uint8_t max_kept,
+                          code_page_letter letter) noexcept
+        : text_(text), max_kept_(max_kept), letter_(letter) {}
 
     // One byte read from the keyboard.
     key_answer feed(std::uint8_t byte) noexcept;
@@ -124,10 +136,12 @@ private:
                key_answer& answer) noexcept;
     void erase_last(key_answer& answer) noexcept;
     void end_line(key_answer& answer) noexcept;
+    std::uint8_t shown_form(const std::uint8_t* bytes, std::uint8_t size, char* out) const noexcept;
 
     std::uint8_t* text_;
     std::uint8_t max_kept_;
-    character_width width_;
+    character_width width_ = nullptr;
+    code_page_letter letter_ = nullptr;  // set for a code page, not UTF-8
     std::uint8_t kept_ = 0;
     // For the first byte of each stored character, its size in bytes (low
     // 3 bits) and its columns (above); 0 for the bytes that follow it.

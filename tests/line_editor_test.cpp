@@ -394,4 +394,59 @@ TEST(LineEditor, NoControlReachesTheTerminal) {
     }
 }
 
+// A code page of one byte per character, as a Windows console's: every
+// byte from 0x80 up is a letter but 0x81 and 0x9B (which it maps to C1
+// controls), 0xAD and 0xFF.
+bool test_letter(std::uint8_t byte) {
+    return byte != 0x81 && byte != 0x9B && byte != 0xAD && byte != 0xFF;
+}
+
+struct code_page_case {
+    const char* what;
+    std::string keys;
+    std::string echo;
+    std::string text;
+};
+
+const code_page_case code_page_cases[] = {
+    {"a letter shows as it is and is kept as typed", "\x82/1/1990\r", "\x82/1/1990\r",
+     "\x82/1/1990"},
+    {"bytes that would start UTF-8 are letters of their own", "\xc3\xa9\xe4\b",
+     "\xc3\xa9\xe4" + back, "\xc3\xa9"},
+    {"a byte that is no letter shows as M-^X and is erased whole", "1\x9b\x81\b",
+     "1M-^[M-^A" + back4, "1\x9b"},
+    {"M-X and M-^? for the others", "\xad\xff\b\b", "M--M-^?" + back4 + back3, ""},
+    {"control characters and keys as in UTF-8", "\x01\x82\x1b[D\x1b[A\x85\r",
+     "^A\x82" + back + "\x85\r", "\x01\x85"},
+    {"fifteen letters, and the bell for the sixteenth",
+     std::string(15, '\x82') + "\x8a\b\r", std::string(15, '\x82') + "\a" + back + "\r",
+     std::string(14, '\x82')},
+};
+
+TEST(LineEditor, CodePageKeysAreOneByteEach) {
+    for (const code_page_case& c : code_page_cases) {
+        SCOPED_TRACE(c.what);
+        std::uint8_t text[15] = {};
+        line_editor editor(text, 15, test_letter);
+        std::string echo;
+        for (const char key : c.keys) {
+            const key_answer answer = editor.feed(static_cast<std::uint8_t>(key));
+            echo.append(answer.echo, answer.echo_size);
+        }
+        EXPECT_FALSE(editor.waiting());
+        EXPECT_EQ(echo, c.echo);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(text), editor.count()), c.text);
+    }
+}
+
+TEST(LineEditor, DrawsACodePageLineAgainAsShown) {
+    std::uint8_t text[15] = {};
+    line_editor editor(text, 15, test_letter);
+    for (const char c : std::string("\x82\x9b\x01\xc3")) {
+        (void)editor.feed(static_cast<std::uint8_t>(c));
+    }
+    char drawn[60];
+    EXPECT_EQ(std::string(drawn, editor.draw_line(drawn, sizeof drawn)), "\x82M-^[^A\xc3");
+}
+
 }  // namespace

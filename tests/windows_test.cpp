@@ -20,12 +20,14 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <cstdlib>
 #include <filesystem>
@@ -33,7 +35,6 @@
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/dos_cases.hpp"
@@ -88,7 +89,10 @@ public:
 
     void TearDown() override {
         if (started_) {
+            // Every process of the prefix ends with its server: none is left
+            // running once the tests have ended.
             run_detached({WINESERVER, "-k"});
+            run_detached({WINESERVER, "-w"});
         }
     }
 
@@ -235,11 +239,14 @@ TEST(WindowsUnderWine, WriteFaultsAreReportedAsOnLinux) {
     }
 }
 
+// No faked clock, which an empty line does not need: libfaketime would
+// take the closed descriptor 0 for a file of its own now and then, and the
+// program would read that file (zeros) as its line.
 TEST(WindowsUnderWine, ClosedStandardInputIsAnEmptyLine) {
     process_options options;
     options.close_stdin = true;
-    expect_same_run(run_with_deadline(windows_command("2024-03-01"), options),
-                    run_with_deadline(faked_clock_command("2024-03-01"), options));
+    expect_same_run(run_with_deadline({WINE64, COMPLEANNO_EXE}, options),
+                    run_with_deadline({COMPLEANNO_BINARY}, options));
 }
 
 // Standard input not open for reading: an empty line, as no standard
@@ -466,18 +473,34 @@ TEST(WindowsUnderWine, OptionsOnAFullDevice) {
 // --- on a console -----------------------------------------------------------
 
 // A run with a pseudo-terminal as standard input (and as its controlling
-// terminal), the keys typed one at a time once the prompt is out, and
-// standard output a pipe, or the pseudo-terminal too.
+// terminal), the keys typed once the prompt is out and the terminal has
+// left its line mode, and standard output a pipe, or the pseudo-terminal
+// too.
 struct console_run {
     std::string out;  // what came through the pipe, or the terminal
     int exit_code = -1;
     bool timed_out = false;
+    bool left_line_mode = false;  // the terminal's ICANON went off
 };
 
-constexpr auto pause_between_keys = std::chrono::milliseconds(60);
+// The bytes typed on the terminal that no reader has taken yet; 0 when the
+// terminal cannot be asked.
+int unread_keys(const std::string& terminal) {
+    const int fd = open(terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    int unread = 0;
+    if (ioctl(fd, FIONREAD, &unread) != 0) unread = 0;
+    close(fd);
+    return unread;
+}
 
+std::vector<std::string> rendered(const std::string& output);
+
+// shown_before_last, when given, is what the screen's last row is to end
+// with before the last key is typed.
 console_run run_on_console(const std::vector<std::string>& argv,
-                           const std::vector<std::string>& keys, bool output_on_terminal) {
+                           const std::vector<std::string>& keys, bool output_on_terminal,
+                           const std::string& shown_before_last = "") {
     console_run run;
     int master = -1, slave = -1;
     winsize size{};
@@ -490,6 +513,8 @@ console_run run_on_console(const std::vector<std::string>& argv,
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) {
         ADD_FAILURE() << "pipe";
+        close(master);
+        close(slave);
         return run;
     }
     std::vector<std::string> args = argv;
@@ -520,6 +545,7 @@ console_run run_on_console(const std::vector<std::string>& argv,
     close(slave);
     close(out[1]);
     const int reader = output_on_terminal ? master : out[0];
+    const std::string terminal = ptsname(master);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(patience_seconds);
     // Drains what is there, waiting up to wait_ms; false once the output
     // has ended.
@@ -532,22 +558,40 @@ console_run run_on_console(const std::vector<std::string>& argv,
         run.out.append(chunk, static_cast<std::size_t>(n));
         return true;
     };
+    const auto in_time = [&] { return std::chrono::steady_clock::now() < deadline; };
     bool open = true;
-    while (open && run.out.find("(gg/mm/aaaa):") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline) {
+    while (open && run.out.find("(gg/mm/aaaa):") == std::string::npos && in_time()) {
         open = drain(100);
     }
-    // Once the prompt is out, the program is about to read.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    for (const std::string& key : keys) {
-        (void)!write(master, key.data(), key.size());
-        const auto until = std::chrono::steady_clock::now() + pause_between_keys;
-        while (open && std::chrono::steady_clock::now() < until) open = drain(10);
+    // The program reads once the terminal is out of its line mode: a key
+    // typed before would be the kernel's to echo and edit (Wine's console
+    // leaves that mode a moment after the program has asked it to).
+    const auto in_line_mode = [&] {
+        termios mode{};
+        return tcgetattr(master, &mode) != 0 || (mode.c_lflag & ICANON) != 0;
+    };
+    while (open && in_line_mode() && in_time()) open = drain(5);
+    run.left_line_mode = !in_line_mode();
+    // Each key once the program's side has read the ones before it, so
+    // that each comes in a read of its own, as a person's keys do.
+    const auto last_row_shows = [&](const std::string& text) {
+        const std::vector<std::string> rows = rendered(run.out);
+        return !rows.empty() && rows.back().size() >= text.size() &&
+               rows.back().compare(rows.back().size() - text.size(), text.size(), text) == 0;
+    };
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        while (open && unread_keys(terminal) > 0 && in_time()) open = drain(5);
+        if (i + 1 == keys.size() && !shown_before_last.empty()) {
+            while (open && !last_row_shows(shown_before_last) && in_time()) open = drain(100);
+        }
+        (void)!write(master, keys[i].data(), keys[i].size());
     }
-    while (open && std::chrono::steady_clock::now() < deadline) open = drain(100);
+    while (open && in_time()) open = drain(100);
     int status = 0;
     if (open) {
-        kill(pid, SIGKILL);
+        // The whole group the child made with setsid, its pid: Wine's console
+        // (conhost) and the programs on it, which would outlive the server.
+        kill(-pid, SIGKILL);
         run.timed_out = true;
     }
     waitpid(pid, &status, 0);
@@ -578,8 +622,6 @@ const console_case console_cases[] = {
     {"a control character is kept", {"1", "\x01", "\r"}},
     {"Ctrl-D ends the line", {"1", "/", "1", "/", "1", "9", "9", "0", "\x04"}},
     {"Ctrl-D on an empty line", {"\x04"}},
-    // An empty key is a pause: no key's sequence follows the Esc.
-    {"a lone Esc is kept", {"1", "\x1b", "", "", "", "", "\r"}},
 };
 
 // The same bytes as the native program on its terminal, with standard
@@ -592,6 +634,7 @@ TEST(WindowsUnderWine, ConsoleLineEditorAsOnLinux) {
         const console_run windows = run_on_console(windows_command("2024-03-01"), c.keys, false);
         ASSERT_FALSE(native.timed_out);
         ASSERT_FALSE(windows.timed_out) << windows.out;
+        EXPECT_TRUE(windows.left_line_mode);
         EXPECT_EQ(windows.out, native.out);
         EXPECT_EQ(windows.exit_code, native.exit_code);
     }
@@ -603,7 +646,10 @@ TEST(WindowsUnderWine, ConsoleLineEditorAsOnLinux) {
 // column (G) or to a place (H); every other sequence (the cursor hidden
 // and shown again around each write) changes nothing on the screen.
 std::vector<std::string> rendered(const std::string& output) {
-    std::vector<std::string> rows(1);
+    // A cell holds one character: a byte, or a UTF-8 sequence whose
+    // continuation bytes join the cell before them.
+    using row_cells = std::vector<std::string>;
+    std::vector<row_cells> rows(1);
     std::size_t row = 0, column = 0;
     for (std::size_t i = 0; i < output.size(); ++i) {
         const char c = output[i];
@@ -638,19 +684,31 @@ std::vector<std::string> rendered(const std::string& output) {
             if (++row == rows.size()) rows.emplace_back();
         } else if (c == '\b') {
             if (column > 0) --column;
+        } else if ((static_cast<unsigned char>(c) & 0xC0) == 0x80 && column > 0 &&
+                   rows[row].size() >= column) {
+            rows[row][column - 1] += c;
         } else if (static_cast<unsigned char>(c) >= 32) {
-            if (rows[row].size() <= column) rows[row].resize(column + 1, ' ');
-            rows[row][column++] = c;
+            if (rows[row].size() <= column) rows[row].resize(column + 1, " ");
+            rows[row][column++] = std::string(1, c);
         }
     }
-    for (std::string& r : rows) r.erase(r.find_last_not_of(' ') + 1);
-    while (!rows.empty() && rows.back().empty()) rows.pop_back();
-    return rows;
+    std::vector<std::string> shown;
+    for (row_cells& cells : rows) {
+        while (!cells.empty() && cells.back() == " ") cells.pop_back();
+        std::string text;
+        for (const std::string& cell : cells) text += cell;
+        shown.push_back(text);
+    }
+    while (!shown.empty() && shown.back().empty()) shown.pop_back();
+    return shown;
 }
 
 TEST(ScreenRenderer, ShowsWhatATerminalShows) {
     EXPECT_EQ(rendered("\x1b[?25lab\x1b[K\x1b[1Cc\x1b[?25h\r\r\nxyz\b\x1b[K\r\n\r\n1\x1b[2;2H2"),
               (std::vector<std::string>{"ab c", "x2", "", "1"}));
+    // A UTF-8 character is one cell: erased by one step back.
+    EXPECT_EQ(rendered("1\xc3\xa9\xe2\x94\xac\b \b\xc3\xa9"),
+              (std::vector<std::string>{"1\xc3\xa9\xc3\xa9"}));
 }
 
 // What the probe reports once the program has ended: its status and the
@@ -682,18 +740,22 @@ TEST(WindowsUnderWine, ConsoleShowsTheLineAndGetsItsModeBack) {
         const char* name;
         std::vector<std::string> keys;
         const char* status;  // as the probe reports it, in hexadecimal
+        // Shown before the last key: Wine's console takes a Ctrl-C that
+        // comes while it is still busy with the keys before it badly (at
+        // times no process on it ends).
+        const char* shown_before_last;
     };
     // Lines whose answer needs no date: the program the probe starts runs
     // out of reach of the faked clock's clean-up.
     const ending endings[] = {
-        {"Enter", {"1", "5", "/", "1", "3", "\b", "4", "/", "1", "9", "9", "0", "\r"}, "ff"},
-        {"Ctrl-D", {"1", ".", "\x04"}, "2e"},
-        {"Ctrl-C", {"1", "5", "\x03"}, "c000013a"},
+        {"Enter", {"1", "5", "/", "1", "3", "\b", "4", "/", "1", "9", "9", "0", "\r"}, "ff", ""},
+        {"Ctrl-D", {"1", ".", "\x04"}, "2e", ""},
+        {"Ctrl-C", {"1", "5", "\x03"}, "c000013a", ": 15"},
     };
     for (const ending& e : endings) {
         SCOPED_TRACE(e.name);
         const console_run windows =
-            run_on_console({WINE64, CONSOLE_PROBE, COMPLEANNO_EXE}, e.keys, true);
+            run_on_console({WINE64, CONSOLE_PROBE, COMPLEANNO_EXE}, e.keys, true, e.shown_before_last);
         ASSERT_FALSE(windows.timed_out) << windows.out;
         const console_report report = report_of(windows.out);
         EXPECT_EQ(report.status, e.status) << windows.out;
@@ -711,6 +773,123 @@ TEST(WindowsUnderWine, ConsoleShowsTheLineAndGetsItsModeBack) {
         while (!shown.empty() && shown.back().empty()) shown.pop_back();
         EXPECT_EQ(shown, rendered(native.out)) << testing::PrintToString(windows.out);
     }
+}
+
+// What the program wrote on the probe's console, without the probe's rows.
+std::string without_probe(std::string output) {
+    const std::size_t before = output.find("probe:before:");
+    if (before != std::string::npos) {
+        output.erase(before, output.find("\r\n", before) + 2 - before);
+    }
+    const std::size_t after = output.find("\r\nprobe:after:");
+    if (after != std::string::npos) output.erase(after);
+    return output;
+}
+
+std::string in_hexadecimal(int value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%x", static_cast<unsigned>(value));
+    return text;
+}
+
+// Keys in the console's code page, typed on the terminal (in UTF-8, which
+// Wine's console decodes) or given as a keyboard gives them (Alt and the
+// numeric keypad): the line keeps the code page's bytes, as DOS has them,
+// so that the run ends as the Linux program's with those bytes from a
+// pipe; the echo shows the code page's letters as the letters they are,
+// on the screen and in a pipe, and any other byte in its visible form.
+TEST(WindowsUnderWine, CodePageKeysAreKeptAsOnDosAndShownAsLetters) {
+    struct code_page_case {
+        const char* name;
+        const char* code_page;
+        const char* given;               // for the probe's --keys
+        std::vector<std::string> typed;  // on the terminal
+        std::string as_dos;              // the same line as bytes, from a pipe
+        std::string raw, visible;        // where the echo differs from as_dos
+        std::string row_end;             // the screen's row of the prompt
+    };
+    const code_page_case cases[] = {
+        {"é typed on 850", "850", "", {"1", "\xc3\xa9", "\r"}, "1\x82\r", "", "", ": 1\xc3\xa9"},
+        {"é typed with Alt and the keypad on 850", "850", "u+0031,alt+0233=00e9,u+000d", {},
+         "1\x82\r", "", "", ": 1\xc3\xa9"},
+        {"letters that would start UTF-8, one erased", "850",
+         "u+0031,u+252c,u+00e9,u+0008,u+000d", {}, "1\xc2\x82\b\r", "", "", ": 1\xe2\x94\xac"},
+        {"a byte that is a C1 control in 1252", "1252", "u+0031,u+0081,u+000d", {}, "1\x81\r",
+         "\x81", "M-^A", ": 1M-^A"},
+    };
+    for (const code_page_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        process_options options;
+        options.input = c.as_dos;
+        const process_result native = run_with_deadline({COMPLEANNO_BINARY}, options);
+        std::string expected = native.out;
+        if (!c.raw.empty()) {
+            const std::size_t at = expected.find(c.raw);
+            ASSERT_NE(at, std::string::npos) << expected;
+            expected.replace(at, c.raw.size(), c.visible);
+        }
+        std::vector<std::string> probe = {"env", "LC_ALL=C.UTF-8", WINE64, CONSOLE_PROBE,
+                                          "--code-page", c.code_page};
+        if (c.given[0] != '\0') probe.insert(probe.end(), {"--keys", c.given});
+        probe.emplace_back(COMPLEANNO_EXE);
+        const console_run piped = run_on_console(probe, c.typed, false);
+        ASSERT_FALSE(piped.timed_out) << piped.out;
+        EXPECT_EQ(without_probe(piped.out), expected);
+        EXPECT_EQ(report_of(piped.out).status, in_hexadecimal(native.exit_code)) << piped.out;
+
+        const console_run shown = run_on_console(probe, c.typed, true);
+        ASSERT_FALSE(shown.timed_out) << shown.out;
+        const std::vector<std::string> rows = rendered(shown.out);
+        const auto prompt_row = std::find_if(rows.begin(), rows.end(), [](const std::string& row) {
+            return row.rfind("Dammi", 0) == 0;
+        });
+        ASSERT_NE(prompt_row, rows.end()) << testing::PrintToString(shown.out);
+        EXPECT_TRUE(prompt_row->size() >= c.row_end.size() &&
+                    prompt_row->compare(prompt_row->size() - c.row_end.size(), c.row_end.size(),
+                                        c.row_end) == 0)
+            << testing::PrintToString(*prompt_row);
+    }
+}
+
+// Redirected input echoed on Wine's console: an escape sequence in a date
+// file (one that sets the window's title, one that makes a terminal answer)
+// reaches the terminal as ^[ and so on, a letter of the console's code page
+// as itself, and a Backspace takes back what the last byte showed; the run
+// ends as the Linux program's on the same bytes.
+TEST(WindowsUnderWine, RedirectedInputOnTheConsoleShowsNoControl) {
+    const std::string input = "\x1b]2;x\a1\x82\x1b[6n\b\b\r\n";
+    const std::filesystem::path file =
+        std::filesystem::path(WINE_PREFIX).parent_path() / "controls.txt";
+    write_file(file, input);
+    process_options options;
+    options.input = input;
+    const process_result native = run_with_deadline({COMPLEANNO_BINARY}, options);
+    const console_run shown = run_on_console(
+        {"sh", "-c", "exec env LC_ALL=C.UTF-8 \"$@\" <\"$0\"", file.string(), WINE64,
+         CONSOLE_PROBE, "--code-page", "850", COMPLEANNO_EXE},
+        {}, true);
+    ASSERT_FALSE(shown.timed_out) << shown.out;
+    EXPECT_EQ(report_of(shown.out).status, in_hexadecimal(native.exit_code)) << shown.out;
+    EXPECT_EQ(shown.out.find("\x1b]"), std::string::npos) << testing::PrintToString(shown.out);
+    EXPECT_EQ(shown.out.find("\x1b[6n"), std::string::npos) << testing::PrintToString(shown.out);
+    const std::vector<std::string> rows = rendered(shown.out);
+    EXPECT_NE(std::find(rows.begin(), rows.end(),
+                        "Dammi la tua data di nascita (gg/mm/aaaa): ^[]2;x^G1\xc3\xa9^[["),
+              rows.end())
+        << testing::PrintToString(shown.out);
+}
+
+// The Escape key with nothing after it in its key event, and Enter: the
+// Esc is kept and shown as on Linux. (Given as key events: Wine's console
+// reads an Esc and Enter typed close together on its terminal as Alt+Enter.)
+TEST(WindowsUnderWine, ALoneEscIsKeptAsOnLinux) {
+    const console_run native = run_on_console({COMPLEANNO_BINARY}, {"1", "\x1b", "\r"}, false);
+    const console_run windows = run_on_console(
+        {WINE64, CONSOLE_PROBE, "--keys", "u+0031,esc,u+000d", COMPLEANNO_EXE}, {}, false);
+    ASSERT_FALSE(native.timed_out);
+    ASSERT_FALSE(windows.timed_out) << windows.out;
+    EXPECT_EQ(without_probe(windows.out), native.out);
+    EXPECT_EQ(report_of(windows.out).status, in_hexadecimal(native.exit_code)) << windows.out;
 }
 
 // A refused argument on Wine's console: written as characters, so that a

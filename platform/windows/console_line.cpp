@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The DOS line editor on a Windows console: the console's input mode set
 // for the read only, the keys read as console input events and fed to the
-// shared line editor, its echo written at once, and a console control
-// handler that gives the mode back on Ctrl-C.
+// shared line editor in the console's input code page, its echo written at
+// once, and a console control handler that gives the mode back on Ctrl-C.
 //
 // Key events rather than ReadConsole's characters: ReadConsole gives no
 // character for the arrow keys, and the Left arrow is one of the editor's.
@@ -32,8 +32,26 @@ BOOL WINAPI on_console_event(DWORD event) {
     return FALSE;
 }
 
-// The console shows the bytes of its code page one column each.
-std::uint8_t one_column(const std::uint8_t*, std::uint8_t) { return 1; }
+// The keys come in the console's input code page, as DOS has them: é on
+// code page 850 is the one byte 0x82. Which of the bytes from 0x80 up are
+// that code page's letters, found once per line; the rest (a byte that
+// maps to a C1 control, or to nothing, or that starts a two-byte
+// character) keep the editor's visible form.
+UINT input_code_page = 0;
+bool letters[128] = {};
+
+void find_letters(UINT code_page) {
+    for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
+        const char narrow = static_cast<char>(byte);
+        WCHAR wide = 0;
+        letters[byte - 0x80] =
+            MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, &narrow, 1, &wide, 1) == 1 &&
+            wide >= 0xA0;
+    }
+}
+
+bool is_code_page_letter(std::uint8_t byte) { return letters[byte & 0x7F]; }
+
 
 // How long the editor waits for the rest of a key's bytes; a console
 // delivers a key's character at once, so only a lone ESC ever waits.
@@ -42,7 +60,38 @@ constexpr DWORD pending_wait_ms = 50;
 // The sequence a terminal sends for the Left arrow, for the editor.
 constexpr std::uint8_t left_arrow[] = {27, '[', 'D'};
 
+// Standard output when it is a console: the echo, in the input code page,
+// is decoded and written as the characters it holds, whatever the
+// console's output code page. Elsewhere its bytes are written as they are.
+HANDLE console_output = nullptr;
+
+bool write_to_console(UINT code_page, const char* bytes, int size, DWORD& error) {
+    WCHAR wide[line_editor_echo_room];
+    int left = MultiByteToWideChar(code_page, 0, bytes, size, wide, line_editor_echo_room);
+    const WCHAR* next = wide;
+    while (left > 0) {
+        DWORD written = 0;
+        if (WriteConsoleW(console_output, next, static_cast<DWORD>(left), &written, nullptr) == 0) {
+            error = GetLastError();
+            return false;
+        }
+        if (written == 0) {
+            error = ERROR_IO_DEVICE;
+            return false;
+        }
+        next += written;
+        left -= static_cast<int>(written);
+    }
+    return true;
+}
+
 bool echo(const key_answer& answer, DWORD& error) {
+    if (answer.echo_size == 0) {
+        return true;
+    }
+    if (console_output != nullptr) {
+        return write_to_console(input_code_page, answer.echo, answer.echo_size, error);
+    }
     return write_all(answer.echo, answer.echo_size, error);
 }
 
@@ -59,10 +108,35 @@ bool feed(line_editor& editor, const std::uint8_t* bytes, std::size_t size, bool
     return editor.finished();
 }
 
+// The character of a key event in the input code page: its bytes in out,
+// their number returned; 0 for a key without one. The first half of a
+// character beyond U+FFFF is held in pending until its second half comes.
+int key_bytes(const KEY_EVENT_RECORD& key, WCHAR& pending, std::uint8_t (&out)[4]) {
+    const WCHAR character = key.uChar.UnicodeChar;
+    if (character == 0) {
+        return 0;
+    }
+    WCHAR wide[2] = {character, 0};
+    int size = 1;
+    if (character >= 0xD800 && character <= 0xDBFF) {
+        pending = character;
+        return 0;
+    }
+    if (character >= 0xDC00 && character <= 0xDFFF && pending != 0) {
+        wide[0] = pending;
+        wide[1] = character;
+        size = 2;
+    }
+    pending = 0;
+    return WideCharToMultiByte(input_code_page, 0, wide, size, reinterpret_cast<char*>(out),
+                               sizeof out, nullptr, nullptr);
+}
+
 // Reads key events until the line ends. False, with error set, when the
 // echo cannot be written.
 bool edit_line(line_editor& editor, DWORD& error) {
     bool ok = true;
+    WCHAR pending = 0;
     for (;;) {
         if (editor.waiting() &&
             WaitForSingleObject(console_input, pending_wait_ms) == WAIT_TIMEOUT) {
@@ -73,20 +147,27 @@ bool edit_line(line_editor& editor, DWORD& error) {
         }
         INPUT_RECORD record{};
         DWORD n = 0;
-        if (ReadConsoleInputA(console_input, &record, 1, &n) == 0 || n == 0) {
+        if (ReadConsoleInputW(console_input, &record, 1, &n) == 0 || n == 0) {
             return echo(editor.end_of_input(), error);
         }
-        if (record.EventType != KEY_EVENT || record.Event.KeyEvent.bKeyDown == 0) {
-            continue;  // key releases, the mouse, focus, a resized window
+        if (record.EventType != KEY_EVENT) {
+            continue;  // the mouse, focus, a resized window
         }
         const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
-        const auto character = static_cast<std::uint8_t>(key.uChar.AsciiChar);
-        for (WORD repeat = 0; repeat < (key.wRepeatCount > 0 ? key.wRepeatCount : 1); ++repeat) {
+        // A key's release brings nothing, but for the one of Alt after a
+        // number typed on the keypad: it brings the character so typed.
+        if (key.bKeyDown == 0 && key.wVirtualKeyCode != VK_MENU) {
+            continue;
+        }
+        std::uint8_t character[4];
+        const int size = key_bytes(key, pending, character);
+        const WORD repeats = key.bKeyDown != 0 && key.wRepeatCount > 0 ? key.wRepeatCount : 1;
+        for (WORD repeat = 0; repeat < repeats; ++repeat) {
             bool ended = false;
-            if (key.wVirtualKeyCode == VK_LEFT) {
+            if (key.wVirtualKeyCode == VK_LEFT && key.bKeyDown != 0) {
                 ended = feed(editor, left_arrow, sizeof left_arrow, ok, error);
-            } else if (character != 0) {
-                ended = feed(editor, &character, 1, ok, error);
+            } else if (size > 0) {
+                ended = feed(editor, character, static_cast<std::size_t>(size), ok, error);
             } else if (key.wVirtualKeyCode == VK_ESCAPE) {
                 // Some consoles give the Escape key no character.
                 const std::uint8_t escape = 27;
@@ -103,11 +184,10 @@ bool edit_line(line_editor& editor, DWORD& error) {
 
 }  // namespace
 
-console_read read_console_line(HANDLE in, std::uint8_t* text, std::uint8_t max_kept,
-                               std::uint8_t& count, DWORD& error) {
+console_take take_console(HANDLE in) {
     DWORD mode = 0;
     if (GetConsoleMode(in, &mode) == 0) {
-        return console_read::not_a_console;
+        return console_take::not_a_console;
     }
     console_input = in;
     original_mode = mode;
@@ -121,16 +201,107 @@ console_read read_console_line(HANDLE in, std::uint8_t* text, std::uint8_t max_k
     if (SetConsoleMode(in, editing_mode) == 0) {
         InterlockedExchange(&editing, 0);
         (void)SetConsoleCtrlHandler(on_console_event, FALSE);
-        return console_read::unavailable;
+        return console_take::unavailable;
     }
+    // Wine's console on a terminal takes that terminal out of its line
+    // mode only once the console's input is looked at; a look takes no key
+    // away, and done here it is done before the prompt shows.
+    INPUT_RECORD first{};
+    DWORD seen = 0;
+    (void)PeekConsoleInputW(in, &first, 1, &seen);
+    return console_take::taken;
+}
 
-    line_editor editor(text, max_kept, one_column);
-    const bool echoed = edit_line(editor, error);
-
+void give_back_console() {
     if (InterlockedExchange(&editing, 0) != 0) {
-        (void)SetConsoleMode(in, original_mode);
+        (void)SetConsoleMode(console_input, original_mode);
+        (void)SetConsoleCtrlHandler(on_console_event, FALSE);
     }
-    (void)SetConsoleCtrlHandler(on_console_event, FALSE);
+}
+
+bool read_console_line(std::uint8_t* text, std::uint8_t max_kept, std::uint8_t& count,
+                       DWORD& error) {
+    input_code_page = GetConsoleCP();
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD output_mode = 0;
+    console_output = GetConsoleMode(out, &output_mode) != 0 ? out : nullptr;
+    find_letters(input_code_page);
+    // UTF-8 as the code page gives the editor's own UTF-8 keys.
+    line_editor editor = input_code_page == CP_UTF8
+                             ? line_editor(text, max_kept, one_column_utf8)
+                             : line_editor(text, max_kept, is_code_page_letter);
+    const bool echoed = edit_line(editor, error);
+    give_back_console();
     count = editor.count();
-    return echoed ? console_read::done : console_read::echo_failed;
+    return echoed;
+}
+
+std::uint8_t one_column_utf8(const std::uint8_t*, std::uint8_t) { return 1; }
+
+bool console_echo::open() {
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (GetConsoleMode(out, &mode) == 0) {
+        return false;
+    }
+    console_output = out;
+    code_page_ = GetConsoleOutputCP();
+    find_letters(code_page_);
+    return true;
+}
+
+bool console_echo::show(const key_answer& answer, DWORD& error) {
+    return answer.echo_size == 0 ||
+           write_to_console(code_page_, answer.echo, answer.echo_size, error);
+}
+
+bool console_echo::keep(std::uint8_t byte, DWORD& error) {
+    if (code_page_ == CP_UTF8) {
+        return show(utf8_.keep(byte), error);
+    }
+    // A byte of the code page: a letter as it is, a control byte as ^X and
+    // any other byte from 0x80 up as M- and the form of its low seven bits.
+    key_answer answer{};
+    char* out = answer.echo;
+    std::uint8_t size = 0;
+    if (byte >= 0x80 && !is_code_page_letter(byte)) {
+        out[size++] = 'M';
+        out[size++] = '-';
+        const auto low = static_cast<std::uint8_t>(byte & 0x7F);
+        size = static_cast<std::uint8_t>(size + visible_form(&low, 1, out + size));
+    } else if (byte >= 0x80) {
+        out[size++] = static_cast<char>(byte);
+    } else {
+        size = visible_form(&byte, 1, out);
+    }
+    answer.echo_size = size;
+    if (count_ < sizeof columns_) {
+        columns_[count_++] = size;
+    }
+    return show(answer, error);
+}
+
+bool console_echo::take_back(DWORD& error) {
+    if (code_page_ == CP_UTF8) {
+        return show(utf8_.take_back(), error);
+    }
+    if (count_ == 0) {
+        return true;
+    }
+    key_answer answer{};
+    const std::uint8_t columns = columns_[--count_];
+    const char pattern[] = {'\b', ' ', '\b'};
+    for (const char c : pattern) {
+        for (std::uint8_t i = 0; i < columns; ++i) {
+            answer.echo[answer.echo_size++] = c;
+        }
+    }
+    return show(answer, error);
+}
+
+bool console_echo::end_line(DWORD& error) {
+    if (code_page_ == CP_UTF8 && !show(utf8_.finish(), error)) {
+        return false;
+    }
+    return write_to_console(code_page_, "\r", 1, error);
 }

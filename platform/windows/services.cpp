@@ -58,6 +58,7 @@ void write_error_text(HANDLE error_handle, const char* text) {
 
 // One line on standard error naming the cause, then the end of the run.
 [[noreturn]] void fail_with(const char* head, DWORD error) {
+    give_back_console();
     // Best effort: there is nobody else to tell if standard error fails too.
     const HANDLE error_handle = GetStdHandle(STD_ERROR_HANDLE);
     write_error_text(error_handle, head);
@@ -252,6 +253,10 @@ constexpr std::uint8_t key_carriage_return = 13;
 std::uint8_t read_redirected_line(HANDLE in, std::uint8_t* text, std::uint8_t max_kept,
                                   bool echo) {
     input_bytes bytes(in);
+    // On a console the echo shows no byte raw that the console would act on.
+    console_echo on_console;
+    const bool to_console = echo && on_console.open();
+    DWORD error = 0;
     std::uint8_t kept = 0;
     std::uint8_t byte = 0;
     while (bytes.next(byte)) {
@@ -265,7 +270,11 @@ std::uint8_t read_redirected_line(HANDLE in, std::uint8_t* text, std::uint8_t ma
         if (byte == key_backspace) {
             if (kept > 0) {
                 --kept;
-                if (echo) {
+                if (to_console) {
+                    if (!on_console.take_back(error)) {
+                        fail_on_output(error);
+                    }
+                } else if (echo) {
                     put_byte('\b');
                     put_byte(' ');
                     put_byte('\b');
@@ -275,13 +284,21 @@ std::uint8_t read_redirected_line(HANDLE in, std::uint8_t* text, std::uint8_t ma
         }
         if (kept < max_kept) {
             text[kept++] = byte;
-            if (echo) {
+            if (to_console) {
+                if (!on_console.keep(byte, error)) {
+                    fail_on_output(error);
+                }
+            } else if (echo) {
                 put_byte(static_cast<char>(byte));
             }
         }
     }
     bytes.give_back_rest();
-    if (echo) {
+    if (to_console) {
+        if (!on_console.end_line(error)) {
+            fail_on_output(error);
+        }
+    } else if (echo) {
         put_byte('\r');
     }
     return kept;
@@ -296,24 +313,28 @@ void display_string(const char* text) {
 }
 
 void buffered_keyboard_input(line_buffer_record& buffer) {
-    flush_output();
     std::uint8_t room = buffer.capacity;
     if (room > sizeof buffer.text) {
         room = sizeof buffer.text;
     }
     const std::uint8_t max_kept = room > 0 ? static_cast<std::uint8_t>(room - 1) : 0;
     const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    // The console is taken before the prompt is written out, so that keys
+    // typed the moment it shows are edited as typed later.
+    const console_take taken = take_console(in);
+    flush_output();
     std::uint8_t count = 0;
     DWORD error = 0;
-    switch (read_console_line(in, buffer.text, max_kept, count, error)) {
-        case console_read::done:
+    switch (taken) {
+        case console_take::taken:
+            if (!read_console_line(buffer.text, max_kept, count, error)) {
+                fail_on_output(error);
+            }
             break;
-        case console_read::echo_failed:
-            fail_on_output(error);
-        case console_read::not_a_console:
+        case console_take::not_a_console:
             count = read_redirected_line(in, buffer.text, max_kept, true);
             break;
-        case console_read::unavailable:
+        case console_take::unavailable:
             count = read_redirected_line(in, buffer.text, max_kept, false);
             break;
     }
