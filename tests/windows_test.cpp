@@ -76,14 +76,21 @@ public:
         // A server left behind by a run that was killed would refuse a
         // second one.
         run_detached({WINESERVER, "-k"});
+        run_detached({WINESERVER, "-w"});
+        // The prefix is made by wineboot alone, and waited for until every
+        // process it started has ended with the server that served them:
+        // made by the first run of the program instead, the making could
+        // still be going on when the tests began. Then no start is to update it: Debian's wine64
+        // alone has no 32-bit side, and an update that cannot be finished
+        // would be tried again at every start.
+        if (!std::filesystem::exists(prefix / ".update-timestamp")) {
+            run_detached({WINE64, "wineboot", "--init"});
+            run_detached({WINESERVER, "-w"});
+            write_file(prefix / ".update-timestamp", "disable\n");
+        }
+        ASSERT_TRUE(std::filesystem::exists(prefix / "drive_c" / "windows")) << "no Wine prefix made";
         ASSERT_EQ(run_detached({WINESERVER, "-p"}), 0) << "wineserver -p";
         started_ = true;
-        // The first run makes the prefix. Then no start is to update it:
-        // Debian's wine64 alone has no 32-bit side, and an update that
-        // cannot be finished would be tried again at every start.
-        run_detached({WINE64, COMPLEANNO_EXE});
-        write_file(prefix / ".update-timestamp", "disable\n");
-        ASSERT_TRUE(std::filesystem::exists(prefix / "drive_c" / "windows")) << "no Wine prefix made";
         run_detached({WINE64, COMPLEANNO_EXE});  // warm-up
     }
 
@@ -104,9 +111,24 @@ std::vector<std::string> windows_command(const std::string& date) {
     return {"sh", FAKED_CLOCK, date, WINE64, COMPLEANNO_EXE};
 }
 
+// Wine now and then fails to start a process on a busy machine: status 1
+// and not a byte on either stream, before the program has run (the
+// program itself always writes something first). Such a start is made
+// again, twice at most, and said on the test's output; any other outcome,
+// and the third of those, is the run's.
+bool is_failed_wine_start(const std::vector<std::string>& argv, const process_result& r) {
+    return std::find(argv.begin(), argv.end(), std::string(WINE64)) != argv.end() &&
+           !r.timed_out && r.signal == 0 && r.exit_code == 1 && r.out.empty() && r.err.empty();
+}
+
 process_result run_with_deadline(const std::vector<std::string>& argv, process_options options) {
     options.timeout_seconds = patience_seconds;
-    return run_process(argv, options);
+    process_result result = run_process(argv, options);
+    for (int again = 0; again < 2 && is_failed_wine_start(argv, result); ++again) {
+        std::fprintf(stderr, "Wine did not start the program (status 1, no output): started again\n");
+        result = run_process(argv, options);
+    }
+    return result;
 }
 
 void expect_same_run(const process_result& windows, const process_result& native) {
