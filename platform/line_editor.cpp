@@ -113,26 +113,15 @@ void append_visible(key_answer& answer, const std::uint8_t* bytes, std::uint8_t 
     append(answer, shown, visible_form(bytes, size, shown));
 }
 
-}  // namespace
-
-std::uint8_t visible_form(const std::uint8_t* bytes, std::uint8_t size, char* out) noexcept {
-    const std::uint8_t byte = bytes[0];
-    std::uint8_t low = byte;
-    if (is_c1_character(bytes, size)) {
-        low = bytes[1];
-    } else if (size > 1 || (byte >= 0x20 && byte < key_delete) || byte >= 0xC0) {
-        if (size > visible_room) size = visible_room;
-        for (std::uint8_t i = 0; i < size; ++i) {
-            out[i] = static_cast<char>(bytes[i]);
-        }
-        return size;
-    }
+// A control or a byte from 0x80 up as cat -v shows it: ^X for a control,
+// M- before the form of the low seven bits for a byte from 0x80 up.
+std::uint8_t control_form(std::uint8_t byte, char* out) {
     std::uint8_t n = 0;
-    if (low >= 0x80) {
+    if (byte >= 0x80) {
         out[n++] = 'M';
         out[n++] = '-';
     }
-    low = static_cast<std::uint8_t>(low & 0x7F);
+    const auto low = static_cast<std::uint8_t>(byte & 0x7F);
     if (low < 0x20 || low == key_delete) {
         out[n++] = '^';
         out[n++] = static_cast<char>(low ^ 0x40);
@@ -140,6 +129,23 @@ std::uint8_t visible_form(const std::uint8_t* bytes, std::uint8_t size, char* ou
         out[n++] = static_cast<char>(low);
     }
     return n;
+}
+
+}  // namespace
+
+std::uint8_t visible_form(const std::uint8_t* bytes, std::uint8_t size, char* out) noexcept {
+    const std::uint8_t byte = bytes[0];
+    if (is_c1_character(bytes, size)) {
+        return control_form(bytes[1], out);
+    }
+    if (size > 1 || (byte >= 0x20 && byte < key_delete) || byte >= 0xC0) {
+        if (size > visible_room) size = visible_room;
+        for (std::uint8_t i = 0; i < size; ++i) {
+            out[i] = static_cast<char>(bytes[i]);
+        }
+        return size;
+    }
+    return control_form(byte, out);
 }
 
 std::uint8_t visible_columns(const std::uint8_t* bytes, std::uint8_t size,
@@ -161,17 +167,7 @@ std::uint8_t line_editor::shown_form(const std::uint8_t* bytes, std::uint8_t siz
         out[0] = static_cast<char>(byte);
         return 1;
     }
-    const auto low = static_cast<std::uint8_t>(byte & 0x7F);
-    std::uint8_t n = 0;
-    out[n++] = 'M';
-    out[n++] = '-';
-    if (low < 0x20 || low == key_delete) {
-        out[n++] = '^';
-        out[n++] = static_cast<char>(low ^ 0x40);
-    } else {
-        out[n++] = static_cast<char>(low);
-    }
-    return n;
+    return control_form(byte, out);
 }
 
 key_answer line_editor::feed(std::uint8_t byte) noexcept {
