@@ -323,7 +323,8 @@ const std::string two_readers_inputs[] = {
     "12\b3/4/1990\r\n1/1/1990\r\n",
 };
 
-// A file is read in chunks: the CR as the last byte of a full one.
+// The CR as the last byte of a full 4 KiB chunk of a file, or of a full
+// look at a pipe or a socket.
 const std::string chunk_end_input = std::string(4095, ' ') + "\r\n16/07/1991\r\n";
 
 std::vector<std::string> two_runs(const std::vector<std::string>& program) {
@@ -337,15 +338,11 @@ std::vector<std::string> two_runs(const std::vector<std::string>& program) {
 TEST(WindowsUnderWine, TwoReadersOfOneInputEachTakeTheirLine) {
     const std::filesystem::path input_file =
         std::filesystem::path(WINE_PREFIX).parent_path() / "two_readers.txt";
-    std::vector<std::string> file_inputs(std::begin(two_readers_inputs),
-                                         std::end(two_readers_inputs));
-    file_inputs.push_back(chunk_end_input);
+    std::vector<std::string> inputs(std::begin(two_readers_inputs), std::end(two_readers_inputs));
+    inputs.push_back(chunk_end_input);
     for (const char* source : {"pipe", "socket", "file"}) {
         const bool from_file = std::string(source) == "file";
-        for (const std::string& input :
-             from_file ? file_inputs
-                       : std::vector<std::string>(std::begin(two_readers_inputs),
-                                                  std::end(two_readers_inputs))) {
+        for (const std::string& input : inputs) {
             SCOPED_TRACE(std::string(source) + " " + testing::PrintToString(input));
             process_options options;
             int file = -1;
