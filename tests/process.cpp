@@ -53,6 +53,18 @@ poll_wait waits_in_poll(pid_t pid) {
     return number == SYS_ppoll ? poll_wait::yes : poll_wait::no;
 }
 
+// The null-ended array of pointers that exec and posix_spawn take, into
+// strings that must outlive it.
+std::vector<char*> c_strings(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    pointers.reserve(strings.size() + 1);
+    for (std::string& s : strings) {
+        pointers.push_back(s.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 }  // namespace
 
 process_result run_process(const std::vector<std::string>& argv, const process_options& options) {
@@ -102,19 +114,9 @@ process_result run_process(const std::vector<std::string>& argv, const process_o
         std::erase_if(env_strings, [&](const std::string& e) { return e.starts_with(name); });
         env_strings.push_back(extra);
     }
-    std::vector<char*> envp;
-    envp.reserve(env_strings.size() + 1);
-    for (std::string& s : env_strings) {
-        envp.push_back(s.data());
-    }
-    envp.push_back(nullptr);
+    std::vector<char*> envp = c_strings(env_strings);
     std::vector<std::string> args = argv;
-    std::vector<char*> argp;
-    argp.reserve(args.size() + 1);
-    for (std::string& s : args) {
-        argp.push_back(s.data());
-    }
-    argp.push_back(nullptr);
+    std::vector<char*> argp = c_strings(args);
 
     // The child starts with SIGPIPE at its default action unless asked
     // otherwise; an ignored SIGPIPE is inherited from this process, which
@@ -316,12 +318,7 @@ process_result run_on_terminal(const std::vector<std::string>& argv,
     tcsetattr(slave, TCSANOW, &settings);
 
     std::vector<std::string> args = argv;
-    std::vector<char*> argp;
-    argp.reserve(args.size() + 1);
-    for (std::string& s : args) {
-        argp.push_back(s.data());
-    }
-    argp.push_back(nullptr);
+    std::vector<char*> argp = c_strings(args);
     const pid_t pid = fork();
     if (pid < 0) {
         throw std::runtime_error("fork");
