@@ -6,16 +6,20 @@
 # quoting the program's own texts, the changelog and the copyright. Then a
 # staged install (DESTDIR) on top of the same prefix, and make uninstall of
 # each: the staged one's takes its own files and none of the real one's,
-# the real one's keeps a file changed since, and one that matches no
-# install removes nothing and says so.
+# the real one's keeps a file changed since and the directories that were
+# there before, and one that matches no install removes nothing and says
+# so. make uninstall keeps no record: it also takes an install by cmake
+# --install, a half-way one and two at once, and never follows a symbolic
+# link out of DESTDIR. Every path holds a space and a backslash.
 #   install_test.sh BUILD_DIR SOURCE_DIR VERSION HAS_DOS
 # Exits 77 (skipped) when libfaketime is missing.
 set -eu
 build=$1 source=$2 version=$3 has_dos=$4 has_web=${5:-0}
 
-work=$(mktemp -d)
+mkdir -p "$build/tests"
+work=$(mktemp -d "$build/tests/install test \\ XXXXXX")
 trap 'rm -rf "$work"' EXIT
-prefix=$work/prefix
+prefix="$work/pre fix"
 failures=0
 fail() {
     echo "FAIL: $*" >&2
@@ -25,13 +29,13 @@ fail() {
 sh "$(dirname "$0")/faked-clock" --forget 2024-03-01 true ||
     { echo "SKIPPED: libfaketime is missing (make deps installs faketime)"; exit 77; }
 
-# The front door's install, with its records of what it installed kept
-# here rather than in the build tree.
-records=$work/records
+# The front door, as a user runs it from a shell of their own. bin/ and
+# share/man/man1/ are there before the install, as on any system.
 front_door() {
-    make --no-print-directory -C "$source" BUILD_DIR="$build" PREFIX="$prefix" INSTALL_RECORDS="$records" \
-        JOBS=1 "$@"
+    env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS \
+        make --no-print-directory -C "$source" BUILD_DIR="$build" PREFIX="$prefix" JOBS=1 "$@"
 }
+mkdir -p "$prefix/bin" "$prefix/share/man/man1"
 front_door install >"$work/install.log" 2>&1 ||
     { cat "$work/install.log" >&2; echo "FAIL: make install" >&2; exit 1; }
 
@@ -39,6 +43,7 @@ program=$prefix/bin/compleanno
 doc=$prefix/share/doc/compleanno
 packed_page=$prefix/share/man/man1/compleanno.1.gz
 dos_program=$prefix/share/compleanno/COMPLEAN.COM
+[ -z "$(find "$build" -maxdepth 1 -name 'install-stage.*')" ] || fail "make install left its stage in the build tree"
 (cd "$prefix" && find . ! -type d | sort) >"$work/files"
 {
     echo ./bin/compleanno
@@ -129,51 +134,111 @@ done
 
 # A staged install of the same build and prefix on top of the real one
 # (DESTDIR written with a trailing slash, the uninstall's without).
-stage=$work/stage
+stage="$work/st age"
 front_door install DESTDIR="$stage/" >"$work/install.log" 2>&1 ||
     { cat "$work/install.log" >&2; echo "FAIL: make install DESTDIR=$stage/" >&2; exit 1; }
 (cd "$stage$prefix" && find . ! -type d | sort) | diff "$work/expected_files" - >&2 ||
     fail "the staged install's files differ"
-ls "$records" >"$work/records_list"
-[ "$(wc -l <"$work/records_list")" = 2 ] || fail "not one record for each install: $(cat "$work/records_list")"
-(cd "$records" && cat -- *) >"$work/records_before"
-checksums() { (cd "$prefix" && find . -type f -exec sha256sum {} + | sort); }
-checksums >"$work/real_before"
+checksums() { (cd "$1" && find . -type f -exec sha256sum {} + | sort); }
+checksums "$prefix" >"$work/real_before"
+# uninstall ... : its report, sorted, against the lines of stdin, sorted.
+expect_report() {
+    sort >"$work/expected_log"
+    sort "$work/uninstall.log" | diff "$work/expected_log" - >&2 || fail "$1: the report differs"
+}
+# Each expected file under root $2, as "$1 root/file$3" (no sed: the
+# paths hold a backslash).
+lines() {
+    while IFS= read -r file; do printf '%s %s%s%s\n' "$1" "$2" "${file#.}" "${3:-}"; done <"$work/expected_files"
+}
+removed_lines() { lines Removed "$1"; }
 
-# An uninstall that matches no install: nothing removed, the records kept.
+# An uninstall that matches no install: nothing removed, and it says so.
 front_door uninstall DESTDIR="$work/elsewhere" >"$work/uninstall.log" 2>&1 ||
     fail "make uninstall with no install: $(cat "$work/uninstall.log")"
-grep -q '^uninstall: nothing to remove' "$work/uninstall.log" ||
-    fail "make uninstall with no install says: $(cat "$work/uninstall.log")"
-grep -q '^Removed' "$work/uninstall.log" && fail "make uninstall with no install removed: $(cat "$work/uninstall.log")"
-(cd "$records" && cat -- *) | cmp -s - "$work/records_before" || fail "make uninstall changed records it did not match"
+echo "uninstall: nothing to remove: none of the files that make install writes is in $work/elsewhere$prefix" |
+    expect_report "make uninstall with no install"
+
+# A stage whose share/doc is a link to the real install's: the files
+# reached through it are kept, and named.
+linked=$work/linked
+front_door install DESTDIR="$linked" >"$work/install.log" 2>&1 || fail "make install DESTDIR=$linked"
+rm -rf "$linked$prefix/share/doc"
+ln -s "$prefix/share/doc" "$linked$prefix/share/doc"
+front_door uninstall DESTDIR="$linked" >"$work/uninstall.log" 2>&1 || fail "make uninstall DESTDIR=$linked"
+{
+    removed_lines "$linked$prefix" | grep -v /share/doc/
+    lines Kept "$linked$prefix" ": reached through a symbolic link" | grep /share/doc/
+} | expect_report "make uninstall through a link to another install"
+checksums "$prefix" | diff "$work/real_before" - >&2 || fail "make uninstall followed a link into the real install"
+
+# DESTDIR+PREFIX itself reached through a link below DESTDIR, into the real
+# install: refused, nothing removed.
+through=$work/through
+top=${prefix#/}
+top=${top%%/*}
+mkdir -p "$through"
+ln -s "/$top" "$through/$top"
+status=0
+front_door uninstall DESTDIR="$through" >"$work/uninstall.log" 2>&1 || status=$?
+[ "$status" != 0 ] || fail "make uninstall through a linked DESTDIR+PREFIX succeeded"
+grep -Fqx "uninstall: $through/$top is a symbolic link: DESTDIR+PREFIX leads out of DESTDIR; nothing removed" \
+    "$work/uninstall.log" || fail "make uninstall through a linked DESTDIR+PREFIX says: $(cat "$work/uninstall.log")"
+checksums "$prefix" | diff "$work/real_before" - >&2 || fail "make uninstall removed through a linked DESTDIR+PREFIX"
 
 # The staged install's uninstall: its files, named, and its own directories;
 # the real install as it was.
 front_door uninstall DESTDIR="$stage" >"$work/uninstall.log" 2>&1 || fail "make uninstall DESTDIR=$stage: $(cat "$work/uninstall.log")"
-sed "s|^\.|Removed $stage$prefix|" "$work/expected_files" | sort >"$work/expected_log"
-sort "$work/uninstall.log" | diff "$work/expected_log" - >&2 || fail "make uninstall DESTDIR=$stage's report differs"
+removed_lines "$stage$prefix" | expect_report "make uninstall DESTDIR=$stage"
 left=$(cd "$stage$prefix" && find . -name '*compleanno*' -o -type f)
 [ -z "$left" ] || fail "left after make uninstall DESTDIR=$stage: $left"
-checksums | diff "$work/real_before" - >&2 || fail "make uninstall DESTDIR=$stage touched the real install"
+checksums "$prefix" | diff "$work/real_before" - >&2 || fail "make uninstall DESTDIR=$stage touched the real install"
 
-# The real install's, with one of its files changed since: that one is kept.
+# PREFIX inside DESTDIR: the staged install below it is another one.
+inner=$work/outer/usr
+front_door install PREFIX="$inner" >"$work/install.log" 2>&1 || fail "make install PREFIX=$inner"
+front_door install DESTDIR="$work/outer" PREFIX="$inner" >"$work/install.log" 2>&1 ||
+    fail "make install DESTDIR=$work/outer PREFIX=$inner"
+front_door uninstall DESTDIR="$work/outer" PREFIX="$inner" >"$work/uninstall.log" 2>&1 ||
+    fail "make uninstall DESTDIR=$work/outer PREFIX=$inner"
+removed_lines "$work/outer$inner" | expect_report "make uninstall with PREFIX inside DESTDIR"
+(cd "$inner" && find . ! -type d | sort) | diff "$work/expected_files" - >&2 ||
+    fail "make uninstall of the staged install removed the one at its DESTDIR's PREFIX"
+
+# No record is needed: an install by cmake --install, half of which is
+# gone, and two installs at once, each uninstalled whole.
+cmake --install "$build" --prefix "$inner" --strip >"$work/install.log" 2>&1 || fail "cmake --install --prefix $inner"
+rm "$inner/bin/compleanno"
+front_door uninstall PREFIX="$inner" >"$work/uninstall.log" 2>&1 || fail "make uninstall after cmake --install"
+removed_lines "$inner" | grep -v /bin/compleanno | expect_report "make uninstall after cmake --install, half gone"
+together=$work/together
+for run in 1 2; do
+    (cd "$source" && DESTDIR=$together PREFIX=$prefix sh scripts/install install "$build" >"$work/together.$run" 2>&1) &
+done
+wait
+front_door uninstall DESTDIR="$together" >"$work/uninstall.log" 2>&1 || fail "make uninstall after two installs at once"
+removed_lines "$together$prefix" | expect_report "make uninstall after two installs at once"
+
+# The real install's, with one of its files changed since: that one is kept;
+# the directories that were there before stay.
 echo "edited by hand" >>"$doc/README.md"
 front_door uninstall >"$work/uninstall.log" 2>&1 || fail "make uninstall: $(cat "$work/uninstall.log")"
 {
-    grep -v README.md "$work/expected_files" | sed "s|^\.|Removed $prefix|"
-    echo "Kept $doc/README.md: changed since make install wrote it"
-} | sort >"$work/expected_log"
-sort "$work/uninstall.log" | diff "$work/expected_log" - >&2 || fail "make uninstall's report differs"
+    removed_lines "$prefix" | grep -v README.md
+    echo "Kept $doc/README.md: not what make install writes"
+} | expect_report "make uninstall"
 left=$(cd "$prefix" && find . -name '*compleanno*' -o -type f | sort | tr '\n' ' ')
 [ "$left" = "./share/doc/compleanno ./share/doc/compleanno/README.md " ] || fail "left after make uninstall: $left"
-[ -e "$records" ] && fail "records left after both uninstalls: $(ls "$records")"
+[ -d "$prefix/bin" ] && [ -d "$prefix/share/man/man1" ] || fail "make uninstall removed bin/ or share/man/man1/"
 
-# And again: nothing left to remove, and it says so.
+# And again: nothing left to remove but the changed file, kept again.
 front_door uninstall >"$work/uninstall.log" 2>&1 || fail "make uninstall, again: $(cat "$work/uninstall.log")"
-grep -q '^uninstall: nothing to remove' "$work/uninstall.log" ||
-    fail "make uninstall, again, says: $(cat "$work/uninstall.log")"
+{
+    echo "Kept $doc/README.md: not what make install writes"
+    echo "uninstall: nothing to remove: none of the files that make install writes is in $prefix"
+} | expect_report "make uninstall, again"
 [ -f "$doc/README.md" ] || fail "make uninstall, again, removed the changed README"
+[ -z "$(find "$build" -maxdepth 1 -name 'install-stage.*')" ] || fail "make uninstall left its stage in the build tree"
 
 [ "$failures" = 0 ] || exit 1
 echo "installed into a fresh prefix and checked: program, manual page, README, changelog, copyright$([ "$has_dos" = 1 ] && echo ', DOS program')$([ "$has_web" = 1 ] && echo ', web page'); a staged install beside it; each uninstalled"
