@@ -3,13 +3,18 @@
 # STAGE/TOP into ZIP, the same bytes from one commit: every entry dated
 # the last commit (SOURCE_DATE_EPOCH when set; in a tree from make dist,
 # with no .git, every file already carries that time), written in UTC
-# (a zip's times are local), with fixed modes and in a fixed order.
+# (a zip's times are local), with fixed modes and in a fixed order. The
+# zip writer keeps each file's access and change times as well, which
+# Debian's strip-nondeterminism takes out; and ZIP's line in SHA256SUMS
+# beside it.
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(epoch $ENV{SOURCE_DATE_EPOCH})
 else()
   execute_process(COMMAND git -C ${SOURCE} rev-parse --show-toplevel
     OUTPUT_VARIABLE top_level OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE no_git)
-  if(NOT no_git AND top_level STREQUAL SOURCE)
+  # git gives the top level with symbolic links resolved.
+  file(REAL_PATH ${SOURCE} real_source)
+  if(NOT no_git AND top_level STREQUAL real_source)
     execute_process(COMMAND git -C ${SOURCE} log -1 --format=%ct
       OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
   else()
@@ -35,3 +40,10 @@ execute_process(
           ${CMAKE_COMMAND} -E tar cf ${ZIP} --format=zip --mtime=${when} ${entries}
   WORKING_DIRECTORY ${STAGE}
   COMMAND_ERROR_IS_FATAL ANY)
+find_program(strip_nondeterminism strip-nondeterminism)
+if(NOT strip_nondeterminism)
+  message(FATAL_ERROR "strip-nondeterminism is missing (make windows-zip installs it)")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC ${strip_nondeterminism} --type zip --timestamp ${epoch} ${ZIP}
+  COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND sh ${SOURCE}/scripts/sha256sums ${ZIP} COMMAND_ERROR_IS_FATAL ANY)
