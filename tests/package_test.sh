@@ -2,21 +2,30 @@
 # SPDX-License-Identifier: MIT
 # make package and make dist as a packager runs them, each into a scratch
 # directory, and the Debian package checked as dpkg and lintian see it:
-#   1. make package from git under umask 077: the fields, the files with
+#   0. make package into a directory where one of its names is taken by a
+#      file of the user's: refused, nothing written;
+#   1. make package from git, through a symbolic link to the checkout, into
+#      a directory that holds files of the user's, under umask 077: those
+#      files kept, the source package the committed tree, the fields, the files with
 #      their owners and modes, dpkg-buildflags' flags as they come, the
 #      check run, the program stripped into the -dbgsym package, every time
 #      clamped to the changelog's date, lintian on the .changes silent;
 #   2. make dist twice (the same bytes, the committed tree, the commit's
-#      times), then make package in the unpacked tarball, no .git, under
-#      umask 022: the same .deb and -dbgsym as from git;
-#   3. there again with DEB_BUILD_OPTIONS=noopt nostrip nocheck: -O0, the
-#      program unstripped and no -dbgsym, the check not run.
+#      times, its line in SHA256SUMS), and through the link, then make
+#      package in the unpacked tarball, no .git, under umask 022: the same
+#      .deb and -dbgsym as from git;
+#   3. there again with DEB_BUILD_OPTIONS=noopt nostrip nocheck, into the
+#      same directory: its earlier outputs replaced, the user's file kept;
+#      -O0, the program unstripped and no -dbgsym, the check not run.
+# The tools' output is read in the C locale.
 # In a tree with no .git (unpacked from make dist), 1 and 3 are built from
 # the tree itself and 2 is left out.
 #   package_test.sh SOURCE_DIR VERSION HAS_DOS
 # Exits 77 (skipped) when a packaging tool or libfaketime is missing.
 set -eu
 source=$1 version=$2 has_dos=$3 has_web=${4:-0}
+LC_ALL=C
+export LC_ALL
 
 for tool in dpkg-buildpackage dh lintian; do
     command -v "$tool" >/dev/null ||
@@ -27,7 +36,7 @@ sh "$(dirname "$0")/faked-clock" --forget 2024-03-01 true ||
 has_git=
 [ "$(git -C "$source" rev-parse --show-toplevel 2>/dev/null)" = "$(cd "$source" && pwd)" ] && has_git=1
 
-work=$(mktemp -d)
+work=$(mktemp -d "${TMPDIR:-/tmp}/package test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 failures=0
 fail() {
@@ -56,10 +65,18 @@ compile_lines() {
     grep -E '^/usr/bin/c\+\+ .* -c [^ ]*/(platform/posix|dialogue)/[a-z_]+\.cpp$' "$1"
 }
 
-# --- 1. From git, under umask 077 ---
+# --- 1. From git, through a link, into a directory of the user's, under umask 077 ---
 [ -n "$has_git" ] && git -C "$source" status --porcelain >"$work/status.before"
-from_git=$work/git
-package "$source" "$from_git" 077
+link=$work/link
+ln -s "$source" "$link"
+from_git=$work/out
+mkdir "$from_git"
+echo "the user's notes" >"$from_git/notes.txt"
+echo "an older package" >"$from_git/compleanno_0.9.0_$arch.deb"
+(cd "$from_git" && sha256sum notes.txt "compleanno_0.9.0_$arch.deb") >"$work/users_files"
+users_files_kept() { (cd "$from_git" && sha256sum -c --quiet "$work/users_files") >&2 || fail "$1 lost the user's files"; }
+package "$link" "$from_git" 077
+users_files_kept "make package"
 if [ -n "$has_git" ]; then
     git -C "$source" status --porcelain | diff "$work/status.before" - >&2 ||
         fail "make package changed the source tree"
@@ -71,8 +88,16 @@ for file in "$deb" "$from_git/$dbgsym_name" "$from_git/compleanno_$version.dsc" 
 done
 [ -f "$deb" ] || exit 1
 # Nothing of the build outside the package directory.
-[ -z "$(find "$work" -mindepth 1 -maxdepth 1 ! -name git ! -name git.log ! -name status.before)" ] ||
+[ -z "$(find "$work" -mindepth 1 -maxdepth 1 ! -name out ! -name out.log ! -name status.before ! -name link ! -name users_files)" ] ||
     fail "make package wrote outside its directory: $(ls "$work")"
+
+# The source package is the committed tree, though the checkout was
+# reached through a link.
+if [ -n "$has_git" ]; then
+    git -C "$source" ls-tree -r --name-only HEAD | sort >"$work/committed"
+    tar -tJf "$from_git/compleanno_$version.tar.xz" | sed "s|^compleanno-$version/||" | grep -v '/$' | grep . |
+        sort | diff "$work/committed" - >&2 || fail "the source package is not the committed tree"
+fi
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = compleanno ] || fail "Package: $(field Package)"
@@ -160,6 +185,23 @@ elif [ "$lintian_status" != 0 ]; then
 fi
 grep -E '^I: ' "$work/lintian" || true
 
+# A directory where one of the package's names is taken by a file that no
+# make package wrote: refused before anything is written.
+taken=$work/taken
+mkdir "$taken"
+echo "mine" >"$taken/compleanno_$version.dsc"
+status=0
+env -u MAKEFLAGS -u MAKELEVEL make --no-print-directory -C "$source" package PACKAGE_DIR="$taken" \
+    >"$work/taken.log" 2>&1 || status=$?
+[ "$status" != 0 ] || fail "make package into a directory with a taken name succeeded"
+grep -Fq "build-package: $taken/compleanno_$version.dsc is there and make package did not write it: nothing done" \
+    "$work/taken.log" || fail "make package into a directory with a taken name says: $(cat "$work/taken.log")"
+[ "$(ls -A "$taken")" = "compleanno_$version.dsc" ] && [ "$(cat "$taken/compleanno_$version.dsc")" = mine ] ||
+    fail "make package wrote into a directory with a taken name: $(ls -A "$taken")"
+
+mkdir "$work/saved"
+cp "$deb" "$from_git/$dbgsym_name" "$work/saved/"
+
 # --- 2. make dist, and the package from the unpacked tarball ---
 if [ -n "$has_git" ]; then
     tarball=$work/dist/compleanno-$version.tar.gz
@@ -169,11 +211,15 @@ if [ -n "$has_git" ]; then
     env -u MAKEFLAGS -u MAKELEVEL make --no-print-directory -C "$source" dist BUILD_DIR="$work/dist" >"$work/dist.log" 2>&1 ||
         { cat "$work/dist.log" >&2; echo "FAIL: make dist, again" >&2; exit 1; }
     cmp "$work/first.tar.gz" "$tarball" >&2 || fail "two runs of make dist differ"
+    (cd "$work/dist" && sha256sum -c --quiet SHA256SUMS) >&2 || fail "SHA256SUMS does not match the tarball"
+    [ "$(wc -l <"$work/dist/SHA256SUMS")" = 1 ] || fail "SHA256SUMS: $(cat "$work/dist/SHA256SUMS")"
+    env -u MAKEFLAGS -u MAKELEVEL make --no-print-directory -C "$link" dist BUILD_DIR="$work/dist-link" \
+        >"$work/dist.log" 2>&1 || fail "make dist through a link: $(cat "$work/dist.log")"
+    cmp "$tarball" "$work/dist-link/compleanno-$version.tar.gz" >&2 || fail "make dist through a link differs"
     [ "$(od -An -tu1 -j4 -N4 "$tarball" | tr -s ' ')" = " 0 0 0 0" ] || fail "the tarball's gzip header keeps a time"
     # Exactly the committed tree, under compleanno-VERSION/, each entry with
     # the last commit's time.
     tar -tzf "$tarball" | sed "s|^compleanno-$version/||" | grep -v '/$' | grep . | sort >"$work/packed"
-    git -C "$source" ls-tree -r --name-only HEAD | sort >"$work/committed"
     diff "$work/committed" "$work/packed" >&2 || fail "the tarball is not the committed tree"
     tar -tv -zf "$tarball" | awk '$1 !~ /^(-rw-r--r--|-rwxr-xr-x|drwxr-xr-x|lrwxrwxrwx)$/ { print "FAIL: tarball entry not 0644 or 0755: " $0; bad = 1 }
         END { exit bad }' >&2 || failures=$((failures + 1))
@@ -187,10 +233,13 @@ if [ -n "$has_git" ]; then
     tar -xzf "$tarball" -C "$work/unpacked"
     tree=$work/unpacked/compleanno-$version
     [ -e "$tree/.git" ] && fail "the tarball holds .git"
-    from_tarball=$work/tarball
-    package "$tree" "$from_tarball" 022
+    # Into the same directory, so that the build's path is the same
+    # (dpkg-buildflags maps no path that holds a space): its own earlier
+    # outputs are replaced, the user's files kept.
+    package "$tree" "$from_git" 022
+    users_files_kept "make package, again"
     for name in "$deb_name" "$dbgsym_name"; do
-        cmp "$from_git/$name" "$from_tarball/$name" >&2 2>&1 ||
+        cmp "$work/saved/$name" "$from_git/$name" >&2 2>&1 ||
             fail "$name from the tarball (umask 022) differs from the one from git (umask 077)"
     done
     # Still no .git after the build.
@@ -200,9 +249,10 @@ else
     tree=$source
 fi
 
-# --- 3. noopt, nostrip, nocheck ---
-plain=$work/plain
+# --- 3. noopt, nostrip, nocheck, into the same directory again ---
+plain=$from_git
 package "$tree" "$plain" 022 DEB_BUILD_OPTIONS="noopt nostrip nocheck"
+users_files_kept "make package with noopt"
 compile_lines "$plain.log" >"$work/compiles"
 [ -s "$work/compiles" ] || fail "no compile lines in the noopt build's log"
 while IFS= read -r line; do
