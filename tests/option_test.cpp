@@ -3,6 +3,8 @@
 // standard output, any other argument refused with one line on standard
 // error, quoted safely, and status 64, and in no case a question asked or
 // input read.
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
 #include "tests/process.hpp"
@@ -107,7 +109,8 @@ TEST(Options, UnwritableOutputEndsWithStatus74) {
         options.stdout_path = "/dev/full";
         options.timeout_seconds = 10;
         const process_result r = run_process({COMPLEANNO_BINARY, option}, options);
-        EXPECT_EQ(r.err, "compleanno: impossibile scrivere sullo standard output: No space left on device\n");
+        EXPECT_EQ(r.err, "compleanno: impossibile scrivere sullo standard output: " +
+                             c_library_cause(ENOSPC) + "\n");
         EXPECT_EQ(r.exit_code, 74);
     }
 }

@@ -95,8 +95,10 @@ done
 # reached through a link.
 if [ -n "$has_git" ]; then
     git -C "$source" ls-tree -r --name-only HEAD | sort >"$work/committed"
+    # dpkg-source leaves git's own files out.
+    grep -Ev '(^|/)\.git' "$work/committed" >"$work/committed_source"
     tar -tJf "$from_git/compleanno_$version.tar.xz" | sed "s|^compleanno-$version/||" | grep -v '/$' | grep . |
-        sort | diff "$work/committed" - >&2 || fail "the source package is not the committed tree"
+        sort | diff "$work/committed_source" - >&2 || fail "the source package is not the committed tree"
 fi
 
 field() { dpkg-deb -f "$deb" "$1"; }

@@ -3,6 +3,10 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <locale.h>
+#include <map>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -285,6 +289,56 @@ void forget_faked_clock(int pid) {
     const std::string id = std::to_string(pid);
     (void)shm_unlink(("/faketime_shm_" + id).c_str());
     (void)sem_unlink(("/faketime_sem_" + id).c_str());
+}
+
+std::string c_library_cause(int error) {
+    static std::map<int, std::string> known;
+    const auto found = known.find(error);
+    if (found != known.end()) {
+        return found->second;
+    }
+    int ends[2];
+    if (pipe(ends) != 0) {
+        throw std::runtime_error("pipe");
+    }
+    const pid_t child = fork();
+    if (child < 0) {
+        throw std::runtime_error("fork");
+    }
+    if (child == 0) {
+        close(ends[0]);
+        const locale_t here = newlocale(LC_ALL_MASK, "", nullptr);
+        const char* text = strerror_l(error, here != nullptr ? here : LC_GLOBAL_LOCALE);
+        (void)!write(ends[1], text, std::strlen(text));
+        _exit(0);
+    }
+    close(ends[1]);
+    std::string text;
+    char chunk[256];
+    for (ssize_t n = 0; (n = read(ends[0], chunk, sizeof chunk)) != 0;) {
+        if (n > 0) {
+            text.append(chunk, static_cast<std::size_t>(n));
+        } else if (errno != EINTR) {
+            break;
+        }
+    }
+    close(ends[0]);
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return known[error] = text;
+}
+
+void preload_library(const std::string& library) {
+    const std::size_t slash = library.rfind('/');
+    if (slash == std::string::npos) {
+        setenv("LD_PRELOAD", library.c_str(), 1);
+        return;
+    }
+    setenv("LD_PRELOAD", library.substr(slash + 1).c_str(), 1);
+    const char* path = std::getenv("LD_LIBRARY_PATH");
+    const std::string dir = library.substr(0, slash);
+    setenv("LD_LIBRARY_PATH",
+           (path != nullptr && *path != '\0' ? dir + ":" + path : dir).c_str(), 1);
 }
 
 bool faked_clock_works() {

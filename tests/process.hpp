@@ -59,6 +59,20 @@ process_result run_process(const std::vector<std::string>& argv, const process_o
 // down to the program and so keeps its pid, this removes them.
 void forget_faked_clock(int pid);
 
+// The C library's text for error in the locale that this process's
+// environment names (LC_ALL, LC_MESSAGES, LANG, LOCPATH), which is what a
+// program started with the same environment prints after
+// setlocale(LC_ALL, ""). Asked of a child process: the C library keeps
+// what it loads for a locale, which the sanitizer build's leak check
+// would count against the test.
+std::string c_library_cause(int error);
+
+// Sets LD_PRELOAD to preload library, in a child about to exec: the
+// dynamic loader splits LD_PRELOAD at spaces and colons, so the library
+// goes in by its name and its directory in LD_LIBRARY_PATH, which it
+// splits at colons alone.
+void preload_library(const std::string& library);
+
 // True when faked_clock_command can fake the clock here (libfaketime is
 // installed); a test that needs it says "libfaketime not found" and skips.
 bool faked_clock_works();

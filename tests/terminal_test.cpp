@@ -151,7 +151,7 @@ public:
             setrlimit(RLIMIT_CORE, &no_core);
             // A UTF-8 terminal, and the locale that says so.
             setenv("LC_ALL", "C.UTF-8", 1);
-            if (!options.preload.empty()) setenv("LD_PRELOAD", options.preload.c_str(), 1);
+            if (!options.preload.empty()) preload_library(options.preload);
             // In a sanitized build, the faults are the program's to handle,
             // not the sanitizer's.
             const char* asan = getenv("ASAN_OPTIONS");

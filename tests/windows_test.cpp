@@ -111,21 +111,36 @@ std::vector<std::string> windows_command(const std::string& date) {
     return {"sh", FAKED_CLOCK, date, WINE64, COMPLEANNO_EXE};
 }
 
+// A shell that runs the program more than once writes this before each
+// run and the run's status in brackets after it, so that a run that wrote
+// nothing and ended with 1 shows as wine_run_mark + "[1]".
+const std::string wine_run_mark = "<run>";
+
 // Wine now and then fails to start a process on a busy machine: status 1
 // and not a byte on either stream, before the program has run (the
-// program itself always writes something first). Such a start is made
-// again, twice at most, and said on the test's output; any other outcome,
-// and the third of those, is the run's.
+// program itself always writes something first); under such a shell, one
+// run that shows so. Such a start is made again, twice at most, with the
+// input as it was, and said on the test's output; any other outcome, and
+// the third of those, is the run's.
 bool is_failed_wine_start(const std::vector<std::string>& argv, const process_result& r) {
-    return std::find(argv.begin(), argv.end(), std::string(WINE64)) != argv.end() &&
-           !r.timed_out && r.signal == 0 && r.exit_code == 1 && r.out.empty() && r.err.empty();
+    if (std::find(argv.begin(), argv.end(), std::string(WINE64)) == argv.end() || r.timed_out ||
+        r.signal != 0) {
+        return false;
+    }
+    return (r.exit_code == 1 && r.out.empty() && r.err.empty()) ||
+           r.out.find(wine_run_mark + "[1]") != std::string::npos;
 }
 
 process_result run_with_deadline(const std::vector<std::string>& argv, process_options options) {
     options.timeout_seconds = patience_seconds;
+    // An input file is read from where it stood, at each start.
+    const off_t input_at = options.stdin_fd >= 0 ? lseek(options.stdin_fd, 0, SEEK_CUR) : -1;
     process_result result = run_process(argv, options);
     for (int again = 0; again < 2 && is_failed_wine_start(argv, result); ++again) {
         std::fprintf(stderr, "Wine did not start the program (status 1, no output): started again\n");
+        if (input_at >= 0) {
+            lseek(options.stdin_fd, input_at, SEEK_SET);
+        }
         result = run_process(argv, options);
     }
     return result;
@@ -252,8 +267,12 @@ TEST(WindowsUnderWine, WriteFaultsAreReportedAsOnLinux) {
         options.input = "15/06/1990\r\n";
         options.close_stdout_early = fault.reader_gone;
         options.sigpipe_ignored = fault.reader_gone;
+        // The Windows program names the cause as the C library does in
+        // the C locale.
+        process_options in_c = options;
+        in_c.env = {"LC_ALL=C"};
         const process_result native =
-            run_with_deadline(redirected(fault.redirection, {COMPLEANNO_BINARY}), options);
+            run_with_deadline(redirected(fault.redirection, {COMPLEANNO_BINARY}), in_c);
         ASSERT_EQ(native.exit_code, 74);
         expect_same_run(
             run_with_deadline(redirected(fault.redirection, {WINE64, COMPLEANNO_EXE}), options),
@@ -329,7 +348,8 @@ const std::string chunk_end_input = std::string(4095, ' ') + "\r\n16/07/1991\r\n
 
 std::vector<std::string> two_runs(const std::vector<std::string>& program) {
     std::vector<std::string> command = {
-        "sh", "-c", "for run in 1 2; do sh \"$@\"; printf '[%s]' $?; done", "sh",
+        "sh", "-c", "for run in 1 2; do printf '%s' \"$0\"; sh \"$@\"; printf '[%s]' $?; done",
+        wine_run_mark,
         FAKED_CLOCK, "--forget", "2024-03-01"};
     command.insert(command.end(), program.begin(), program.end());
     return command;
@@ -915,8 +935,11 @@ TEST(WindowsUnderWine, ALoneEscIsKeptAsOnLinux) {
 // letter beyond ASCII shows as itself whatever the console's code page,
 // and its control bytes quoted, so that none reaches the terminal.
 TEST(WindowsUnderWine, RefusalOnTheConsoleShowsItsCharacters) {
+    // Wine reads the argument's bytes in the locale's character set: UTF-8
+    // whatever the caller's.
     const console_run windows = run_on_console(
-        {WINE64, COMPLEANNO_EXE, "\x1b]2;x\a \xc3\xa9\xe2\x82\xac"}, {}, true);
+        {"env", "LC_ALL=C.UTF-8", WINE64, COMPLEANNO_EXE, "\x1b]2;x\a \xc3\xa9\xe2\x82\xac"}, {},
+        true);
     ASSERT_FALSE(windows.timed_out) << windows.out;
     EXPECT_EQ(windows.exit_code, 64);
     EXPECT_EQ(windows.out.find("\x1b]"), std::string::npos) << testing::PrintToString(windows.out);
@@ -930,8 +953,55 @@ TEST(WindowsUnderWine, RefusalOnTheConsoleShowsItsCharacters) {
 
 // --- without Wine ---------------------------------------------------------
 
+// The retry's rule, on made-up outcomes: a start that failed, alone or
+// as one run of a shell that prints each status, and outcomes that are the
+// program's own.
+TEST(WineStart, AFailedStartIsToldFromTheProgramsOwnOutcomes) {
+    struct start_case {
+        const char* name;
+        bool under_wine;
+        int exit_code;
+        std::string out, err;
+        bool timed_out;
+        bool failed_start;
+    };
+    const std::string prompt = "\r\nDammi la tua data di nascita (gg/mm/aaaa): ";
+    const start_case cases[] = {
+        {"no output, status 1", true, 1, "", "", false, true},
+        {"no output, status 1, not Wine", false, 1, "", "", false, false},
+        {"a line on standard error, status 1", true, 1, "", "x\n", false, false},
+        {"no output, status 0", true, 0, "", "", false, false},
+        {"no output, status 2", true, 2, "", "", false, false},
+        {"no output, timed out", true, 1, "", "", true, false},
+        {"the first of two runs", true, 0, wine_run_mark + "[1]" + wine_run_mark + prompt + "[106]", "",
+         false, true},
+        {"the second of two runs", true, 0, wine_run_mark + prompt + "[106]" + wine_run_mark + "[1]", "",
+         false, true},
+        {"two runs that wrote, one ended with 1", true, 0,
+         wine_run_mark + prompt + "[1]" + wine_run_mark + prompt + "[106]", "", false, false},
+    };
+    for (const start_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        process_result r;
+        r.exit_code = c.exit_code;
+        r.out = c.out;
+        r.err = c.err;
+        r.timed_out = c.timed_out;
+        const std::vector<std::string> argv =
+            c.under_wine ? two_runs({WINE64, COMPLEANNO_EXE}) : two_runs({COMPLEANNO_BINARY});
+        EXPECT_EQ(is_failed_wine_start(argv, r), c.failed_start);
+    }
+}
+
+// objdump's report is read in the C locale, the one it is written for.
+process_result objdump_p() {
+    process_options options;
+    options.env = {"LC_ALL=C"};
+    return run_process({OBJDUMP, "-p", COMPLEANNO_EXE}, options);
+}
+
 TEST(WindowsExecutable, IsAConsoleProgramForX86_64ThatImportsKernel32Alone) {
-    const process_result dump = run_process({OBJDUMP, "-p", COMPLEANNO_EXE}, {});
+    const process_result dump = objdump_p();
     ASSERT_EQ(dump.exit_code, 0) << dump.err;
     EXPECT_NE(dump.out.find("file format pei-x86-64"), std::string::npos) << dump.out;
     EXPECT_NE(dump.out.find("(Windows CUI)"), std::string::npos) << dump.out;
@@ -949,7 +1019,7 @@ TEST(WindowsExecutable, IsAConsoleProgramForX86_64ThatImportsKernel32Alone) {
 // 4 GiB; Wine's is lenient there, so under Wine the give-back past 4 GiB
 // passes either way, and what the program imports is what shows it.
 TEST(WindowsExecutable, GivesAFileBackWithSetFilePointerEx) {
-    const process_result dump = run_process({OBJDUMP, "-p", COMPLEANNO_EXE}, {});
+    const process_result dump = objdump_p();
     ASSERT_EQ(dump.exit_code, 0) << dump.err;
     std::vector<std::string> names;
     std::istringstream lines(dump.out);
