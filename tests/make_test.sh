@@ -1,0 +1,86 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# The front door's own behaviour, each where a user meets it:
+#   - make help names every target the Makefile declares;
+#   - each target asks for the packages it uses and no more (make run the
+#     console program's compiler and CMake, make lint clang-tidy and what
+#     configuring needs), as make -n shows for a build tree not made yet;
+#   - the missing-packages message gives a line that works as the user is:
+#     root installs, a user with sudo is told sudo, one without is told to
+#     run it as root (id, sudo and apt-get are stand-ins here);
+#   - make bench prints no make error (a reader of cmake's list of targets
+#     that stops early made cmake's make say "Broken pipe").
+#   make_test.sh SOURCE_DIR BUILD_DIR
+set -eu
+source=$1 build=$2
+mkdir -p "$build/tests"
+work=$(mktemp -d "$build/tests/make test.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+front_door() { env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS make --no-print-directory -C "$source" "$@"; }
+
+# make help: every declared target but all and help itself.
+front_door help >"$work/help" 2>&1 || fail "make help: $(cat "$work/help")"
+sed -n 's/^\.PHONY: *//p' "$source/Makefile" | tr ' ' '\n' | grep -vx -e '' -e all -e help | sort -u >"$work/declared"
+sed -n 's/^make \([^ ]*\) .*/\1/p' "$work/help" | sort -u >"$work/helped"
+diff "$work/declared" "$work/helped" >&2 || fail "make help does not name each target"
+
+# What each target asks for, in a build tree not configured yet.
+asks() {
+    front_door -n "$1" BUILD_DIR="$work/not configured" >"$work/dry" 2>&1 || fail "make -n $1: $(cat "$work/dry")"
+    sed -n 's|^\./scripts/ensure-packages ||p' "$work/dry" | tr ' ' '\n' | grep . | sort >"$work/asked"
+}
+for target_packages in "run:cmake g++ make" "lint:cmake g++ make libgtest-dev clang-tidy-14"; do
+    target=${target_packages%%:*}
+    asks "$target"
+    printf '%s\n' ${target_packages#*:} | sort | diff - "$work/asked" >&2 || fail "make $target asks for other packages"
+done
+
+# The missing-packages message, for root, a user with sudo and one without.
+tools=$work/tools
+mkdir "$tools"
+for tool in dpkg-query grep; do ln -s "$(command -v "$tool")" "$tools/$tool"; done
+missing=compleanno-no-such-package
+shell=$(command -v sh)
+ensure() {
+    status=0
+    PATH=$1 "$shell" "$source/scripts/ensure-packages" "$missing" >"$work/ensure.out" 2>"$work/ensure.err" || status=$?
+}
+printf '#!/bin/sh\necho 1000\n' >"$tools/id"
+chmod +x "$tools/id"
+ensure "$tools"
+[ "$status" = 1 ] || fail "ensure-packages without sudo ended with $status"
+printf 'Missing packages: %s\nInstall them, as root, with: apt-get install -y %s\n' "$missing" "$missing" |
+    diff - "$work/ensure.err" >&2 || fail "ensure-packages without sudo says otherwise"
+mkdir "$work/sudo"
+printf '#!/bin/sh\nexit 1\n' >"$work/sudo/sudo"
+chmod +x "$work/sudo/sudo"
+ensure "$tools:$work/sudo"
+[ "$status" = 1 ] || fail "ensure-packages with sudo ended with $status"
+printf 'Missing packages: %s\nInstall them with: sudo apt-get install -y %s\n' "$missing" "$missing" |
+    diff - "$work/ensure.err" >&2 || fail "ensure-packages with sudo says otherwise"
+printf '#!/bin/sh\necho 0\n' >"$tools/id"
+printf '#!/bin/sh\necho "$*" >>"%s"\n' "$work/apt-get.args" >"$tools/apt-get"
+chmod +x "$tools/apt-get"
+ensure "$tools"
+[ "$status" = 0 ] || fail "ensure-packages as root ended with $status: $(cat "$work/ensure.err")"
+[ "$(cat "$work/ensure.out")" = "Installing: $missing" ] || fail "ensure-packages as root says: $(cat "$work/ensure.out")"
+printf 'update -qq\ninstall -y -qq --no-install-recommends %s\n' "$missing" | diff - "$work/apt-get.args" >&2 ||
+    fail "ensure-packages as root ran apt-get otherwise"
+
+# make bench, where its tools are installed (make deps does not install them).
+if command -v valgrind >/dev/null && [ -x /usr/bin/time ]; then
+    status=0
+    front_door bench BUILD_DIR="$build" JOBS=2 >"$work/bench" 2>&1 || status=$?
+    [ "$status" = 0 ] || fail "make bench ended with $status: $(tail -n 20 "$work/bench")"
+    grep -E '\*\*\*|Broken pipe' "$work/bench" >&2 && fail "make bench printed make errors"
+else
+    echo "make bench left out: valgrind or /usr/bin/time is missing"
+fi
+
+[ "$failures" = 0 ] || exit 1
+echo "make help, the packages each target asks for, the missing-packages message and make bench checked"
