@@ -8,6 +8,7 @@
 #   - the missing-packages message gives a line that works as the user is:
 #     root installs, a user with sudo is told sudo, one without is told to
 #     run it as root (id, sudo and apt-get are stand-ins here);
+#   - make lint looks at the DOS, Windows and web programs' sources too;
 #   - make bench prints no make error (a reader of cmake's list of targets
 #     that stops early made cmake's make say "Broken pipe").
 #   make_test.sh SOURCE_DIR BUILD_DIR
@@ -38,6 +39,22 @@ for target_packages in "run:cmake g++ make" "lint:cmake g++ make libgtest-dev cl
     target=${target_packages%%:*}
     asks "$target"
     printf '%s\n' ${target_packages#*:} | sort | diff - "$work/asked" >&2 || fail "make $target asks for other packages"
+done
+
+# make lint's sources: the DOS, Windows and web programs' too, each with
+# the flags of its own build (a stand-in clang-tidy notes what it is given).
+printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>"%s"\n' "$work/tidy.args" >"$work/tidy"
+chmod +x "$work/tidy"
+CLANG_TIDY=$work/tidy sh "$source/scripts/lint" "$build" >"$work/lint.log" 2>&1 || fail "lint: $(cat "$work/lint.log")"
+for case in COMPLEAN.COM:dos:platform/dos/program.cpp compleanno.exe:windows:platform/windows/entry.cpp \
+    web/index.html:web:platform/web/entry.cpp platform:.:platform/posix/main.cpp; do
+    built=${case%%:*} rest=${case#*:}
+    name=${rest%%:*} file=${rest#*:}
+    database=$build/lint/$name
+    [ "$name" = . ] && database=$build
+    [ -e "$build/$built" ] || continue
+    grep -Fqx -- "-p $database --quiet $source/$file" "$work/tidy.args" ||
+        fail "make lint does not look at $file with its build's flags"
 done
 
 # The missing-packages message, for root, a user with sudo and one without.

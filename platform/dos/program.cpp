@@ -5,9 +5,11 @@
 // address: the image comes out about a fifth smaller than from the files
 // compiled one by one.
 
+// NOLINTBEGIN(bugprone-suspicious-include): the sources, on purpose.
 #include "dialogue/result_line.cpp"
 #include "dialogue/run_dialogue.cpp"
 #include "platform/dos/services.cpp"
+// NOLINTEND(bugprone-suspicious-include)
 
 // The entry: the start-up code runs into it (the linker script places it
 // right after the start-up code), and it ends the process with the status
