@@ -62,7 +62,7 @@ package() {
 
 # The compile lines of the program's own sources, from a verbose build log.
 compile_lines() {
-    grep -E '^/usr/bin/c\+\+ .* -c .*/(platform/posix|dialogue)/[a-z_]+\.cpp$' "$1" || true
+    grep -E '^/usr/bin/c\+\+ .* -c "?/.*/(platform/posix|dialogue)/[a-z_]+\.cpp"?$' "$1" || true
 }
 
 # --- 1. From git, through a link, into a directory of the user's, under umask 077 ---
