@@ -268,4 +268,4 @@ readelf -S "$work/plain-root/usr/bin/compleanno" | grep -q ' \.debug_info ' ||
     fail "nostrip: the program was stripped"
 
 [ "$failures" = 0 ] || exit 1
-echo "package $deb_name checked: from ${has_git:+git}${has_git:-the tree} under umask 077,${has_git:+ from the tarball the same,} and noopt, nostrip, nocheck"
+echo "package $deb_name checked: from $([ -n "$has_git" ] && echo "git, through a link," || echo "the tree") under umask 077,${has_git:+ from the tarball the same,} and noopt, nostrip, nocheck"
