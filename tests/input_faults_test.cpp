@@ -171,12 +171,24 @@ TEST(InputFaults, NonBlockingInputIsWaitedFor) {
     }
 }
 
-// Two runs on one pipe with no descriptor to spare (ulimit -n 4 leaves
-// one, and the look at a pipe needs a pipe of its own): the pipe is read a
-// byte at a time, and a CR LF is still one line end. What is given up: the
-// byte after a lone CR is taken with it, and an LF that comes later is an
-// empty line to the next reader, as with a look. The lines need no date.
+// The lowest descriptor a child of this process finds free: it holds
+// what this one holds open across exec (whatever ran the tests left open).
+int lowest_free_in_child() {
+    int fd = 3;
+    for (int flags = 0; (flags = fcntl(fd, F_GETFD)) >= 0 && (flags & FD_CLOEXEC) == 0;) {
+        ++fd;
+    }
+    return fd;
+}
+
+// Two runs on one pipe with no descriptor to spare: a limit that leaves
+// one, for the loader, where the look at a pipe needs a pipe of its own.
+// The pipe is read a byte at a time, and a CR LF is still one line end.
+// What is given up: the byte after a lone CR is taken with it, and an LF
+// that comes later is an empty line to the next reader, as with a look.
+// The lines need no date.
 TEST(InputFaults, PipeWithNoDescriptorToSpare) {
+    const std::string limit = "ulimit -n " + std::to_string(lowest_free_in_child() + 1);
     struct spare_case {
         const char* name;
         std::string input;
@@ -203,7 +215,7 @@ TEST(InputFaults, PipeWithNoDescriptorToSpare) {
         options.later_after = "[122]";
         options.timeout_seconds = hang_seconds;
         const process_result r = run_process(
-            {"sh", "-c", "ulimit -n 4; for run in 1 2; do \"$0\"; printf '[%s]' $?; done",
+            {"sh", "-c", limit + "; for run in 1 2; do \"$0\"; printf '[%s]' $?; done",
              COMPLEANNO_BINARY},
             options);
         EXPECT_FALSE(r.timed_out);
