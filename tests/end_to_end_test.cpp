@@ -208,11 +208,12 @@ TEST(EndToEnd, EachRunTakesExactlyItsLine) {
             options.later_input = c.later_input;
             options.later_after = " 106\n";
         }
-        // r: one run on 2024-03-01, then its status.
-        const std::string r_function = std::string("r() { sh ") + FAKED_CLOCK +
-                                       " --forget 2024-03-01 " + COMPLEANNO_BINARY +
-                                       "; echo \" $?\"; }; ";
-        const process_result r = run_process({"sh", "-c", r_function + c.script}, options);
+        // r: one run on 2024-03-01, then its status. The two paths are the
+        // shell's $0 and $1, whole whatever characters the folder has.
+        const std::string r_function =
+            "r() { sh \"$0\" --forget 2024-03-01 \"$1\"; echo \" $?\"; }; ";
+        const process_result r =
+            run_process({"sh", "-c", r_function + c.script, FAKED_CLOCK, COMPLEANNO_BINARY}, options);
         if (file >= 0) {
             close(file);
         }

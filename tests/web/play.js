@@ -24,6 +24,7 @@
 const fs = require('fs');
 const http = require('http');
 const path = require('path');
+const { pathToFileURL } = require('url');
 
 // node play.js --screenshot OUT.png PAGE MODULES CHROMIUM: the README's
 // picture of the page, in the middle of its second run.
@@ -226,7 +227,8 @@ async function measureNarrow(page, url) {
   let server;
   try {
     browser = await puppeteer.launch(options);
-    let url = 'file://' + request.page;
+    // Written as a URL: a space, '#' or '%' in the folder's name is escaped.
+    let url = pathToFileURL(request.page).href;
     if (request.origin === 'http') {
       server = await serve(path.dirname(request.page));
       url = 'http://127.0.0.1:' + server.address().port + '/' + path.basename(request.page);
