@@ -28,11 +28,16 @@ of_prefix() {
     done
     return 0
 }
+# At the end, whatever happened: the session killed, the prefix's server
+# ended, the status kept.
 end_all() {
-    if [ -n "${session:-}" ]; then kill -KILL -"$session" 2>/dev/null || true; fi
+    status=$?
+    set +e
+    [ -n "${session:-}" ] && kill -KILL -"$session" 2>/dev/null
     WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null
     WINEPREFIX=$prefix "$wineserver" -w
     rm -rf "$work"
+    exit "$status"
 }
 trap end_all EXIT
 

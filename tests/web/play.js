@@ -23,6 +23,7 @@
 'use strict';
 const fs = require('fs');
 const http = require('http');
+const os = require('os');
 const path = require('path');
 const { pathToFileURL } = require('url');
 
@@ -223,6 +224,16 @@ async function measureNarrow(page, url) {
   };
   // Chromium refuses to run as root inside its sandbox.
   if (process.getuid && process.getuid() === 0) options.args.push('--no-sandbox');
+  // Chromium makes its one socket in a folder of its own in the temporary
+  // directory, and a socket's path holds 107 bytes at most: below a build
+  // tree too deep for that, it is given a short temporary directory under
+  // /tmp instead, removed at the end.
+  let shortTemp;
+  const socket = path.join(os.tmpdir(), 'org.chromium.Chromium.XXXXXX', 'SingletonSocket');
+  if (Buffer.byteLength(socket) > 107) {
+    shortTemp = fs.mkdtempSync('/tmp/compleanno-chromium-');
+    options.env = Object.assign({}, process.env, { TMPDIR: shortTemp });
+  }
   let browser;
   let server;
   try {
@@ -254,6 +265,7 @@ async function measureNarrow(page, url) {
   } finally {
     if (browser) await browser.close();
     if (server) server.close();
+    if (shortTemp) fs.rmSync(shortTemp, { recursive: true, force: true });
     if (screenshot) fs.rmSync(request.profile, { recursive: true, force: true });
   }
 })();
