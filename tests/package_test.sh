@@ -38,6 +38,10 @@ has_git=
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/package test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# lintian leaves files of its own in the temporary directory: this one.
+TMPDIR=$work/tmp
+export TMPDIR
+mkdir "$TMPDIR"
 failures=0
 fail() {
     echo "FAIL: $*" >&2
@@ -88,7 +92,7 @@ for file in "$deb" "$from_git/$dbgsym_name" "$from_git/compleanno_$version.dsc" 
 done
 [ -f "$deb" ] || exit 1
 # Nothing of the build outside the package directory.
-[ -z "$(find "$work" -mindepth 1 -maxdepth 1 ! -name out ! -name out.log ! -name status.before ! -name link ! -name users_files)" ] ||
+[ -z "$(find "$work" -mindepth 1 -maxdepth 1 ! -name out ! -name out.log ! -name status.before ! -name link ! -name users_files ! -name tmp)" ] ||
     fail "make package wrote outside its directory: $(ls "$work")"
 
 # The source package is the committed tree, though the checkout was
