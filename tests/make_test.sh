@@ -67,19 +67,19 @@ ensure() {
     status=0
     PATH=$1 "$shell" "$source/scripts/ensure-packages" "$missing" >"$work/ensure.out" 2>"$work/ensure.err" || status=$?
 }
+# As a user with PATH $1: status 1, and the line to run, $2 the packages.
+as_user() {
+    ensure "$1"
+    [ "$status" = 1 ] || fail "ensure-packages $3 ended with $status"
+    printf 'Missing packages: %s\n%s %s\n' "$missing" "$2" "$missing" | diff - "$work/ensure.err" >&2 ||
+        fail "ensure-packages $3 says otherwise"
+}
 printf '#!/bin/sh\necho 1000\n' >"$tools/id"
-chmod +x "$tools/id"
-ensure "$tools"
-[ "$status" = 1 ] || fail "ensure-packages without sudo ended with $status"
-printf 'Missing packages: %s\nInstall them, as root, with: apt-get install -y %s\n' "$missing" "$missing" |
-    diff - "$work/ensure.err" >&2 || fail "ensure-packages without sudo says otherwise"
 mkdir "$work/sudo"
 printf '#!/bin/sh\nexit 1\n' >"$work/sudo/sudo"
-chmod +x "$work/sudo/sudo"
-ensure "$tools:$work/sudo"
-[ "$status" = 1 ] || fail "ensure-packages with sudo ended with $status"
-printf 'Missing packages: %s\nInstall them with: sudo apt-get install -y %s\n' "$missing" "$missing" |
-    diff - "$work/ensure.err" >&2 || fail "ensure-packages with sudo says otherwise"
+chmod +x "$tools/id" "$work/sudo/sudo"
+as_user "$tools" "Install them, as root, with: apt-get install -y" "without sudo"
+as_user "$tools:$work/sudo" "Install them with: sudo apt-get install -y" "with sudo"
 printf '#!/bin/sh\necho 0\n' >"$tools/id"
 printf '#!/bin/sh\necho "$*" >>"%s"\n' "$work/apt-get.args" >"$tools/apt-get"
 chmod +x "$tools/apt-get"
