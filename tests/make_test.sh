@@ -9,6 +9,7 @@
 #     root installs, a user with sudo is told sudo, one without is told to
 #     run it as root (id, sudo and apt-get are stand-ins here);
 #   - make lint looks at the DOS, Windows and web programs' sources too;
+#   - make clean removes build trees and make package's own files only;
 #   - make bench prints no make error (a reader of cmake's list of targets
 #     that stops early made cmake's make say "Broken pipe").
 #   make_test.sh SOURCE_DIR BUILD_DIR
@@ -88,6 +89,20 @@ ensure "$tools"
 [ "$(cat "$work/ensure.out")" = "Installing: $missing" ] || fail "ensure-packages as root says: $(cat "$work/ensure.out")"
 printf 'update -qq\ninstall -y -qq --no-install-recommends %s\n' "$missing" | diff - "$work/apt-get.args" >&2 ||
     fail "ensure-packages as root ran apt-get otherwise"
+
+# make clean: a build tree goes, a directory that is none stays, and of
+# the package directory only what make package wrote there.
+mkdir -p "$work/clean/build" "$work/clean/other" "$work/clean/package/compleanno-1.0"
+touch "$work/clean/build/CMakeCache.txt" "$work/clean/other/mine" "$work/clean/package/notes.txt" \
+    "$work/clean/package/compleanno_1.0.dsc"
+printf 'compleanno-1.0\ncompleanno_1.0.dsc\ncompleanno_1.0.tar.xz\n' >"$work/clean/package/.compleanno-package"
+front_door clean BUILD_DIR="$work/clean/build" SANITIZE_DIR="$work/clean/other" FUZZ_DIR="$work/clean/none" \
+    PACKAGE_DIR="$work/clean/package" >"$work/clean.log" 2>&1 || fail "make clean: $(cat "$work/clean.log")"
+(cd "$work/clean" && find . | sort | tr '\n' ' ') >"$work/clean.left"
+[ "$(cat "$work/clean.left")" = ". ./other ./other/mine ./package ./package/notes.txt " ] ||
+    fail "make clean left: $(cat "$work/clean.left")"
+grep -Fqx "clean: $work/clean/other is not a build tree: left as it is" "$work/clean.log" ||
+    fail "make clean says: $(cat "$work/clean.log")"
 
 # make bench, where its tools are installed (make deps does not install them).
 if command -v valgrind >/dev/null && [ -x /usr/bin/time ]; then
