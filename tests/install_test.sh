@@ -134,16 +134,22 @@ done
 
 # A staged install of the same build and prefix on top of the real one
 # (DESTDIR written with a trailing slash, the uninstall's without).
+# Under umask 077: the files' modes are the rules', whatever the umask.
 stage="$work/st age"
-front_door install DESTDIR="$stage/" >"$work/install.log" 2>&1 ||
+(umask 077 && front_door install DESTDIR="$stage/") >"$work/install.log" 2>&1 ||
     { cat "$work/install.log" >&2; echo "FAIL: make install DESTDIR=$stage/" >&2; exit 1; }
+(cd "$stage$prefix" && find . -type f -exec stat -c '%a %n' {} + | sort -k 2) >"$work/modes"
+while IFS= read -r file; do
+    case $file in ./bin/*) echo "755 $file" ;; *) echo "644 $file" ;; esac
+done <"$work/expected_files" | diff - "$work/modes" >&2 || fail "the staged install's modes differ"
 (cd "$stage$prefix" && find . ! -type d | sort) | diff "$work/expected_files" - >&2 ||
     fail "the staged install's files differ"
 checksums() { (cd "$1" && find . -type f -exec sha256sum {} + | sort); }
 checksums "$prefix" >"$work/real_before"
-# uninstall ... : its report, sorted, against the lines of stdin, sorted.
+# The uninstall's report against the lines in $work/expected, both sorted.
+# (Not at the end of a pipe, which would count its failure in a subshell.)
 expect_report() {
-    sort >"$work/expected_log"
+    sort "$work/expected" >"$work/expected_log"
     sort "$work/uninstall.log" | diff "$work/expected_log" - >&2 || fail "$1: the report differs"
 }
 # Each expected file under root $2, as "$1 root/file$3" (no sed: the
@@ -156,8 +162,9 @@ removed_lines() { lines Removed "$1"; }
 # An uninstall that matches no install: nothing removed, and it says so.
 front_door uninstall DESTDIR="$work/elsewhere" >"$work/uninstall.log" 2>&1 ||
     fail "make uninstall with no install: $(cat "$work/uninstall.log")"
-echo "uninstall: nothing to remove: none of the files that make install writes is in $work/elsewhere$prefix" |
-    expect_report "make uninstall with no install"
+echo "uninstall: nothing to remove: none of the files that make install writes is in $work/elsewhere$prefix" \
+    >"$work/expected"
+expect_report "make uninstall with no install"
 
 # A stage whose share/doc is a link to the real install's: the files
 # reached through it are kept, and named.
@@ -165,12 +172,18 @@ linked=$work/linked
 front_door install DESTDIR="$linked" >"$work/install.log" 2>&1 || fail "make install DESTDIR=$linked"
 rm -rf "$linked$prefix/share/doc"
 ln -s "$prefix/share/doc" "$linked$prefix/share/doc"
-front_door uninstall DESTDIR="$linked" >"$work/uninstall.log" 2>&1 || fail "make uninstall DESTDIR=$linked"
+# And the program a link to the real one, the manual page a link to nothing.
+ln -sf "$program" "$linked$prefix/bin/compleanno"
+ln -sf "$work/nothing" "$linked$prefix/share/man/man1/compleanno.1.gz"
+front_door uninstall DESTDIR="$linked/" >"$work/uninstall.log" 2>&1 || fail "make uninstall DESTDIR=$linked/"
 {
-    removed_lines "$linked$prefix" | grep -v /share/doc/
-    lines Kept "$linked$prefix" ": reached through a symbolic link" | grep /share/doc/
-} | expect_report "make uninstall through a link to another install"
+    removed_lines "$linked$prefix" | grep -Ev '/share/doc/|/bin/|/man1/'
+    lines Kept "$linked$prefix" ": reached through a symbolic link" | grep -E '/share/doc/|/bin/|/man1/'
+} >"$work/expected"
+expect_report "make uninstall through a link to another install"
 checksums "$prefix" | diff "$work/real_before" - >&2 || fail "make uninstall followed a link into the real install"
+[ -L "$linked$prefix/bin/compleanno" ] && [ -L "$linked$prefix/share/man/man1/compleanno.1.gz" ] ||
+    fail "make uninstall removed a link that make install does not write"
 
 # DESTDIR+PREFIX itself reached through a link below DESTDIR, into the real
 # install: refused, nothing removed.
@@ -189,7 +202,8 @@ checksums "$prefix" | diff "$work/real_before" - >&2 || fail "make uninstall rem
 # The staged install's uninstall: its files, named, and its own directories;
 # the real install as it was.
 front_door uninstall DESTDIR="$stage" >"$work/uninstall.log" 2>&1 || fail "make uninstall DESTDIR=$stage: $(cat "$work/uninstall.log")"
-removed_lines "$stage$prefix" | expect_report "make uninstall DESTDIR=$stage"
+removed_lines "$stage$prefix" >"$work/expected"
+expect_report "make uninstall DESTDIR=$stage"
 left=$(cd "$stage$prefix" && find . -name '*compleanno*' -o -type f)
 [ -z "$left" ] || fail "left after make uninstall DESTDIR=$stage: $left"
 checksums "$prefix" | diff "$work/real_before" - >&2 || fail "make uninstall DESTDIR=$stage touched the real install"
@@ -201,7 +215,8 @@ front_door install DESTDIR="$work/outer" PREFIX="$inner" >"$work/install.log" 2>
     fail "make install DESTDIR=$work/outer PREFIX=$inner"
 front_door uninstall DESTDIR="$work/outer" PREFIX="$inner" >"$work/uninstall.log" 2>&1 ||
     fail "make uninstall DESTDIR=$work/outer PREFIX=$inner"
-removed_lines "$work/outer$inner" | expect_report "make uninstall with PREFIX inside DESTDIR"
+removed_lines "$work/outer$inner" >"$work/expected"
+expect_report "make uninstall with PREFIX inside DESTDIR"
 (cd "$inner" && find . ! -type d | sort) | diff "$work/expected_files" - >&2 ||
     fail "make uninstall of the staged install removed the one at its DESTDIR's PREFIX"
 
@@ -210,14 +225,16 @@ removed_lines "$work/outer$inner" | expect_report "make uninstall with PREFIX in
 cmake --install "$build" --prefix "$inner" --strip >"$work/install.log" 2>&1 || fail "cmake --install --prefix $inner"
 rm "$inner/bin/compleanno"
 front_door uninstall PREFIX="$inner" >"$work/uninstall.log" 2>&1 || fail "make uninstall after cmake --install"
-removed_lines "$inner" | grep -v /bin/compleanno | expect_report "make uninstall after cmake --install, half gone"
+removed_lines "$inner" | grep -v /bin/compleanno >"$work/expected"
+expect_report "make uninstall after cmake --install, half gone"
 together=$work/together
 for run in 1 2; do
     (cd "$source" && DESTDIR=$together PREFIX=$prefix sh scripts/install install "$build" >"$work/together.$run" 2>&1) &
 done
 wait
 front_door uninstall DESTDIR="$together" >"$work/uninstall.log" 2>&1 || fail "make uninstall after two installs at once"
-removed_lines "$together$prefix" | expect_report "make uninstall after two installs at once"
+removed_lines "$together$prefix" >"$work/expected"
+expect_report "make uninstall after two installs at once"
 
 # The real install's, with one of its files changed since: that one is kept;
 # the directories that were there before stay.
@@ -226,7 +243,8 @@ front_door uninstall >"$work/uninstall.log" 2>&1 || fail "make uninstall: $(cat 
 {
     removed_lines "$prefix" | grep -v README.md
     echo "Kept $doc/README.md: not what make install writes"
-} | expect_report "make uninstall"
+} >"$work/expected"
+expect_report "make uninstall"
 left=$(cd "$prefix" && find . -name '*compleanno*' -o -type f | sort | tr '\n' ' ')
 [ "$left" = "./share/doc/compleanno ./share/doc/compleanno/README.md " ] || fail "left after make uninstall: $left"
 [ -d "$prefix/bin" ] && [ -d "$prefix/share/man/man1" ] || fail "make uninstall removed bin/ or share/man/man1/"
@@ -236,7 +254,8 @@ front_door uninstall >"$work/uninstall.log" 2>&1 || fail "make uninstall, again:
 {
     echo "Kept $doc/README.md: not what make install writes"
     echo "uninstall: nothing to remove: none of the files that make install writes is in $prefix"
-} | expect_report "make uninstall, again"
+} >"$work/expected"
+expect_report "make uninstall, again"
 [ -f "$doc/README.md" ] || fail "make uninstall, again, removed the changed README"
 [ -z "$(find "$build" -maxdepth 1 -name 'install-stage.*')" ] || fail "make uninstall left its stage in the build tree"
 
