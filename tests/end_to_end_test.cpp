@@ -211,7 +211,7 @@ TEST(EndToEnd, EachRunTakesExactlyItsLine) {
         // r: one run on 2024-03-01, then its status. The two paths are the
         // shell's $0 and $1, whole whatever characters the folder has.
         const std::string r_function =
-            "r() { sh \"$0\" --forget 2024-03-01 \"$1\"; echo \" $?\"; }; ";
+            "program=$1; r() { sh \"$0\" --forget 2024-03-01 \"$program\"; echo \" $?\"; }; ";
         const process_result r =
             run_process({"sh", "-c", r_function + c.script, FAKED_CLOCK, COMPLEANNO_BINARY}, options);
         if (file >= 0) {
