@@ -39,7 +39,7 @@ TEST_PACKAGES += locales libc-l10n
 # node. Where node comes with its own npm (not Debian's package), npm is
 # not asked for.
 TEST_PACKAGES += chromium nodejs $(if $(shell command -v npm 2>/dev/null),,npm)
-BENCH_PACKAGES = $(CONSOLE_PACKAGES) binutils valgrind time
+BENCH_PACKAGES = $(BUILD_PACKAGES) binutils valgrind time
 # What dpkg-buildpackage needs beside the build's own: debian/control's
 # Build-Depends.
 PACKAGE_TOOLS = dpkg-dev debhelper faketime
