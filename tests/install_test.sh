@@ -236,20 +236,26 @@ front_door uninstall DESTDIR="$together" >"$work/uninstall.log" 2>&1 || fail "ma
 removed_lines "$together$prefix" >"$work/expected"
 expect_report "make uninstall after two installs at once"
 
-# From another clone of the same sources, with a build tree of its own: the
-# same files, all removed. (Its folder holds no backslash: CMake cannot
-# build from one.)
-other=$(mktemp -d "$build/tests/other clone.XXXXXX")
-trap 'rm -rf "$work" "$other"' EXIT
-(cd "$source" && tar -c --exclude=./.git --exclude=./build --exclude='./build-*' .) | tar -x -C "$other"
-elsewhere="$work/from another clone"
-front_door install PREFIX="$elsewhere" >"$work/install.log" 2>&1 || fail "make install PREFIX=$elsewhere"
-env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS make --no-print-directory -C "$other" uninstall PREFIX="$elsewhere" \
-    JOBS=2 >"$work/uninstall.log" 2>&1 || fail "make uninstall from another clone: $(tail -n 5 "$work/uninstall.log")"
-grep -v '^-- \|^cmake \|^\[' "$work/uninstall.log" >"$work/uninstall.report" || true
-mv "$work/uninstall.report" "$work/uninstall.log"
-removed_lines "$elsewhere" >"$work/expected"
-expect_report "make uninstall from another clone"
+# From another clone of the same sources, with a build tree of its own as
+# make install makes it (Release): the same files, all removed. Only where
+# this build is one too: a Debug or sanitized program is another program.
+# (The clone's folder holds no backslash: CMake cannot build from one.)
+if grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$build/CMakeCache.txt" &&
+    ! grep -qx 'COMPLEANNO_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
+    other=$(mktemp -d "$build/tests/other clone.XXXXXX")
+    trap 'rm -rf "$work" "$other"' EXIT
+    (cd "$source" && tar -c --exclude=./.git --exclude=./build --exclude='./build-*' .) | tar -x -C "$other"
+    elsewhere="$work/from another clone"
+    front_door install PREFIX="$elsewhere" >"$work/install.log" 2>&1 || fail "make install PREFIX=$elsewhere"
+    env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS make --no-print-directory -C "$other" uninstall PREFIX="$elsewhere" \
+        JOBS=2 >"$work/uninstall.log" 2>&1 || fail "make uninstall from another clone: $(tail -n 5 "$work/uninstall.log")"
+    grep -v '^-- \|^cmake \|^\[' "$work/uninstall.log" >"$work/uninstall.report" || true
+    mv "$work/uninstall.report" "$work/uninstall.log"
+    removed_lines "$elsewhere" >"$work/expected"
+    expect_report "make uninstall from another clone"
+else
+    echo "not a Release build: make uninstall from another clone left out"
+fi
 
 # The real install's, with one of its files changed since: that one is kept;
 # the directories that were there before stay.
