@@ -1,45 +1,38 @@
 // SPDX-License-Identifier: MIT
-// COMPLEAN.COM under DOSBox against the native program: for every line and
-// date of one table, the same bytes on standard output and the same exit
-// status. DOSBox starts once per date and runs all of that date's lines
-// from a batch file, each redirected from and to files of its own, with the
-// status caught by an errorlevel ladder, the only way DOS shows it.
+// The table of whole runs against COMPLEAN.COM under DOSBox: for every DOS
+// case, the table's bytes on standard output and its status. DOSBox starts
+// once per date and runs all of that date's cases from a batch file, each
+// redirected from and to files of its own, with the status caught by an
+// errorlevel ladder, the only way DOS shows it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "tests/dos_cases.hpp"
 #include "tests/dosbox.hpp"
 #include "tests/files.hpp"
 #include "tests/process.hpp"
+#include "tests/run_cases.hpp"
 
 namespace {
 
 std::vector<std::string> dates_of_cases() {
     std::vector<std::string> dates;
-    for (const dos_case& c : dos_cases) {
-        if (std::find(dates.begin(), dates.end(), c.today) == dates.end()) {
-            dates.emplace_back(c.today);
-        }
+    for (const run_case* c : run_cases_for(service::dosbox)) {
+        if (std::find(dates.begin(), dates.end(), c->date) == dates.end()) dates.push_back(c->date);
     }
     return dates;
 }
 
-class DosAgainstNative : public testing::TestWithParam<std::string> {};
+class UnderDosbox : public testing::TestWithParam<std::string> {};
 
-TEST_P(DosAgainstNative, SameBytesAndExitStatus) {
+TEST_P(UnderDosbox, GivesTheTablesBytesAndStatus) {
     const std::string& date = GetParam();
-    std::vector<const dos_case*> cases;
-    for (const dos_case& c : dos_cases) {
-        if (date == c.today) {
-            cases.push_back(&c);
-        }
+    std::vector<const run_case*> cases;
+    for (const run_case* c : run_cases_for(service::dosbox)) {
+        if (c->date == date) cases.push_back(c);
     }
 
     const std::filesystem::path dir = std::filesystem::path(DOS_RUN_DIR) / date;
@@ -51,8 +44,7 @@ TEST_P(DosAgainstNative, SameBytesAndExitStatus) {
     std::string run = "@echo off\r\n";
     for (std::size_t k = 0; k < cases.size(); ++k) {
         const std::string n = std::to_string(k);
-        ASSERT_LE(cases[k]->line.size(), 15U) << cases[k]->line;
-        write_file(dir / ("I" + n + ".TXT"), cases[k]->line + "\r");
+        write_file(dir / ("I" + n + ".TXT"), cases[k]->input);
         run += "COMPLEAN.COM < I" + n + ".TXT > O" + n + ".TXT\r\n";
         run += "call LADDER.BAT\r\n";
         run += "echo %S%>S" + n + ".TXT\r\n";
@@ -72,22 +64,23 @@ TEST_P(DosAgainstNative, SameBytesAndExitStatus) {
         << "the batch did not run to its end\n" << dosbox.out << dosbox.err;
 
     for (std::size_t k = 0; k < cases.size(); ++k) {
-        const std::string& line = cases[k]->line;
-        SCOPED_TRACE(date + " \"" + line + "\"");
-        process_options options;
-        options.input = line + "\r";
-        const process_result native = run_process(faked_clock_command(date), options);
+        SCOPED_TRACE(cases[k]->where(service::dosbox));
         const std::string n = std::to_string(k);
-        EXPECT_EQ(read_file(dir / ("O" + n + ".TXT")), native.out);
-        EXPECT_EQ(parse_status(read_file(dir / ("S" + n + ".TXT"))), native.exit_code);
+        EXPECT_EQ(testing::PrintToString(read_file(dir / ("O" + n + ".TXT"))),
+                  testing::PrintToString(cases[k]->output(service::dosbox)));
+        EXPECT_EQ(parse_status(read_file(dir / ("S" + n + ".TXT"))),
+                  cases[k]->status(service::dosbox));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ByDate, DosAgainstNative, testing::ValuesIn(dates_of_cases()),
+INSTANTIATE_TEST_SUITE_P(ByDate, UnderDosbox, testing::ValuesIn(dates_of_cases()),
                          [](const testing::TestParamInfo<std::string>& info) {
                              std::string name = "on_" + info.param;
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(UnderDosbox);
+
+TEST(RunCases, TableReadsForDosbox) { EXPECT_EQ(run_cases_error(), ""); }
 
 }  // namespace
