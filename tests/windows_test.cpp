@@ -155,6 +155,7 @@ void four_at_a_time(std::size_t count, Run run) {
     std::signal(SIGPIPE, SIG_IGN);
     std::atomic<std::size_t> next{0};
     std::vector<std::thread> runners;
+    runners.reserve(4);
     for (int n = 0; n < 4; ++n) {
         runners.emplace_back([&] {
             for (std::size_t k = next++; k < count; k = next++) run(k);
