@@ -4,6 +4,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -310,6 +311,10 @@ std::vector<std::string> typed_keys(const std::string& input) {
 std::vector<run_case> read_run_cases(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error(path + ": cannot be read");
+    return run_cases_of(in, path);
+}
+
+std::vector<run_case> run_cases_of(std::istream& in, const std::string& path) {
     std::vector<run_case> cases;
     std::optional<block> current;
     std::string text;
@@ -353,7 +358,10 @@ struct read_table {
     std::string error;
     read_table() {
         try {
-            cases = read_run_cases(RUN_CASES_FILE);
+            std::istringstream text(
+#include "run_cases.inc"
+            );
+            cases = run_cases_of(text, RUN_CASES_FILE);
         } catch (const std::runtime_error& e) {
             error = e.what();
         }
