@@ -100,7 +100,7 @@ bool is_date(const std::string& date) {
     return year >= 1980 && year <= 2099 && month >= 1 && month <= 12 && day >= 1 && day <= 31;
 }
 
-// The keys of the block being read: a value, or one per service.
+// A block as read: the value of each key, and the line it is on.
 struct block {
     int line = 0;
     std::map<std::string, std::string> values;
