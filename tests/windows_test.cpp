@@ -6,9 +6,9 @@
 // same bytes on standard output and standard error and the same exit
 // status; so too for two runs sharing one input, when standard output
 // cannot be written, for the options, and for what the console alone has
-// (its modes, its code pages, keys put straight into it). Without Wine: the .exe is a console
-// program for x86-64 that imports KERNEL32 alone, and the zip holds what a
-// Windows user needs.
+// (its modes, its code pages, keys put straight into it). Without Wine:
+// the .exe is a console program for x86-64 that imports KERNEL32 alone,
+// and the zip holds what a Windows user needs.
 //
 // One Wine prefix in the build tree and one wineserver for the whole run:
 // a Wine start on a prefix of its own costs seconds, a run on a warm
