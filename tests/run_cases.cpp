@@ -384,5 +384,3 @@ std::vector<const run_case*> run_cases_for(service s) {
 }
 
 std::string run_cases_error() { return table().error; }
-
-std::string run_case_test_name(const run_case* c) { return "line_" + std::to_string(c->line); }

@@ -65,6 +65,3 @@ std::vector<run_case> run_cases_of(std::istream& in, const std::string& path);
 // once; none when it cannot be read, and then run_cases_error() says why.
 std::vector<const run_case*> run_cases_for(service s);
 std::string run_cases_error();
-
-// A case's name as a test's parameter: "line_66".
-std::string run_case_test_name(const run_case* c);

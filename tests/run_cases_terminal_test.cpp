@@ -32,24 +32,18 @@ std::vector<terminal_key> paced(const std::vector<std::string>& keys) {
     return paced_keys;
 }
 
-class OnATerminal : public testing::TestWithParam<const run_case*> {};
-
-TEST_P(OnATerminal, GivesTheTablesBytesAndStatus) {
+// Each case in turn: a run costs less than starting a test of its own.
+TEST(RunCases, OnATerminal) {
+    ASSERT_EQ(run_cases_error(), "");
     if (!faked_clock_works()) GTEST_SKIP() << "libfaketime not found (make deps installs faketime)";
-    const run_case& c = *GetParam();
-    SCOPED_TRACE(c.where(service::terminal));
-    const process_result r =
-        run_on_terminal(faked_clock_command(c.date), paced(typed_keys(c.input)), 60);
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(testing::PrintToString(r.out), testing::PrintToString(c.output(service::terminal)));
-    EXPECT_EQ(r.exit_code, c.status(service::terminal));
+    for (const run_case* c : run_cases_for(service::terminal)) {
+        SCOPED_TRACE(c->where(service::terminal));
+        const process_result r =
+            run_on_terminal(faked_clock_command(c->date), paced(typed_keys(c->input)), 60);
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(testing::PrintToString(r.out), testing::PrintToString(c->output(service::terminal)));
+        EXPECT_EQ(r.exit_code, c->status(service::terminal));
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(RunCases, OnATerminal,
-                         testing::ValuesIn(run_cases_for(service::terminal)),
-                         [](const auto& info) { return run_case_test_name(info.param); });
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(OnATerminal);
-
-TEST(RunCases, TableReadsForATerminal) { EXPECT_EQ(run_cases_error(), ""); }
 
 }  // namespace

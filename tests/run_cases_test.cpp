@@ -16,24 +16,20 @@
 
 namespace {
 
-class AgainstTheTestDouble : public testing::TestWithParam<const run_case*> {};
-
-TEST_P(AgainstTheTestDouble, GivesTheTablesBytesAndStatus) {
-    const run_case& c = *GetParam();
-    SCOPED_TRACE(c.where(service::test_double));
-    const system_date today{static_cast<std::uint16_t>(std::stoi(c.date.substr(0, 4))),
-                            static_cast<std::uint8_t>(std::stoi(c.date.substr(5, 2))),
-                            static_cast<std::uint8_t>(std::stoi(c.date.substr(8, 2)))};
-    const scripted_run run = run_scripted(c.kept, today);
-    EXPECT_EQ(testing::PrintToString(run.output),
-              testing::PrintToString(c.output(service::test_double)));
-    EXPECT_EQ(run.exit_status, c.status(service::test_double));
+// Each case in turn: in-process, a run costs less than starting a test.
+TEST(RunCases, AgainstTheTestDouble) {
+    ASSERT_EQ(run_cases_error(), "");
+    for (const run_case* c : run_cases_for(service::test_double)) {
+        SCOPED_TRACE(c->where(service::test_double));
+        const system_date today{static_cast<std::uint16_t>(std::stoi(c->date.substr(0, 4))),
+                                static_cast<std::uint8_t>(std::stoi(c->date.substr(5, 2))),
+                                static_cast<std::uint8_t>(std::stoi(c->date.substr(8, 2)))};
+        const scripted_run run = run_scripted(c->kept, today);
+        EXPECT_EQ(testing::PrintToString(run.output),
+                  testing::PrintToString(c->output(service::test_double)));
+        EXPECT_EQ(run.exit_status, c->status(service::test_double));
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(RunCases, AgainstTheTestDouble,
-                         testing::ValuesIn(run_cases_for(service::test_double)),
-                         [](const auto& info) { return run_case_test_name(info.param); });
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(AgainstTheTestDouble);
 
 TEST(RunCases, TableReads) {
     EXPECT_EQ(run_cases_error(), "");
