@@ -116,8 +116,7 @@ test-native: build $(BUILD_DIR)/node/node_modules/.package-lock.json \
 $(SANITIZE_DIR)/CMakeCache.txt:
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Debug -DCOMPLEANNO_SANITIZE=ON
 
-test-sanitize: $(SANITIZE_DIR)/CMakeCache.txt $(SANITIZE_DIR)/node/node_modules/.package-lock.json \
-		$(SANITIZE_DIR)/dos-x/node_modules/.package-lock.json
+test-sanitize: $(SANITIZE_DIR)/CMakeCache.txt $(SANITIZE_DIR)/node/node_modules/.package-lock.json
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	ASAN_OPTIONS=verify_asan_link_order=0 ctest --test-dir $(SANITIZE_DIR) --output-on-failure --no-tests=error -j $(JOBS)
 
