@@ -184,7 +184,7 @@ TEST(DosboxXBoots, ABootThatDiesIsTriedTwiceMore) {
         boot("386", {&no_cr}, COMPLEAN_COM, std::filesystem::path(DOS_RUN_DIR) / "dosbox-x" / "dies");
     EXPECT_FALSE(booted.ran);
     EXPECT_FALSE(booted.stuck);
-    EXPECT_EQ(booted.boots, boot_retries + 1);
+    EXPECT_EQ(booted.boots, 3);
 }
 
 // A program whose first instruction a 286 does not have (movzx sp, sp)
