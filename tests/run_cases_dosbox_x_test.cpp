@@ -33,6 +33,8 @@ struct cpu_type {
 // So that ctest names the type, not the record's bytes.
 void PrintTo(const cpu_type& cpu, std::ostream* out) { *out << cpu.name; }
 
+// The Pentium as the later type: the pentium_mmx type writes a warning of
+// the emulator's own.
 const cpu_type cpu_types[] = {
     {"8086", true}, {"80186", true}, {"286", true}, {"386", false}, {"pentium", false},
 };
@@ -153,8 +155,8 @@ TEST_P(UnderDosboxX, GivesEachCaseItsBytesAndStatus) {
         FAIL() << cases[booted.stuck_at]->where(service::dosbox_x) << ", on a CPU " << cpu.name
                << ": the program never ended\n" << booted.err;
     }
-    ASSERT_TRUE(booted.ran) << "DOSBox-X (" << cpu.name << ") died in " << booted.boots
-                            << " boots out of " << booted.boots << "\n" << booted.err;
+    ASSERT_TRUE(booted.ran) << "DOSBox-X (" << cpu.name << ") did not run the batch to its end in "
+                            << booted.boots << " boots\n" << booted.err;
 
     for (std::size_t k = 0; k < cases.size(); ++k) {
         SCOPED_TRACE(cases[k]->where(service::dosbox_x) + ", on a CPU " + cpu.name);

@@ -33,11 +33,12 @@ function die(reason) {
     process.stderr.write("DOSBox-X (" + cputype + ") died: " + reason + "\n");
     process.exit(died);
 }
-process.on("uncaughtException", (e) => die(e && e.stack ? e.stack : String(e)));
+const dieOf = (e) => die(e && e.stack ? e.stack : String(e));
+process.on("uncaughtException", dieOf);
 // The emulator's own exit, asked for below, rejects with its ExitStatus.
 let ending = false;
 process.on("unhandledRejection", (e) => {
-    if (!(ending && e && e.name === "ExitStatus")) die(e && e.stack ? e.stack : String(e));
+    if (!(ending && e && e.name === "ExitStatus")) dieOf(e);
 });
 
 const conf = [
@@ -63,12 +64,12 @@ emulators.dosboxXJspiDirect([conf, ...files]).then((ci) => {
     let errors = 0;
     // Each one read here, so that the emulator does not keep them.
     ci.events().onMessage((type, ...text) => {
-        if (type !== "error" || ++errors !== errorsWhenStuck) return;
+        if (ended || type !== "error" || ++errors < errorsWhenStuck) return;
         process.stderr.write("DOSBox-X (" + cputype + ") is stuck, " + errors + " errors logged, the last: " +
                              text.join(" ") + "\n");
         // What the batch wrote so far shows where it stopped.
         ended = true;
-        collect(ci, stuck).catch((e) => die(e && e.stack ? e.stack : String(e)));
+        collect(ci, stuck).catch(dieOf);
     });
     ci.events().onExit(() => {
         if (!ended) die("the emulator ended before the batch did");
@@ -76,9 +77,9 @@ emulators.dosboxXJspiDirect([conf, ...files]).then((ci) => {
     ci.events().onStdout((text) => {
         if (ended || !text.includes(endMarker)) return;
         ended = true;
-        collect(ci, 0).catch((e) => die(e && e.stack ? e.stack : String(e)));
+        collect(ci, 0).catch(dieOf);
     });
-}, (e) => die(e && e.stack ? e.stack : String(e)));
+}, dieOf);
 
 async function collect(ci, status) {
     const root = await ci.fsTree();
