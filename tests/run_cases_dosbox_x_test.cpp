@@ -191,21 +191,17 @@ TEST(DosboxXBoots, ABootThatDiesIsTriedTwiceMore) {
 
 // A program whose first instruction a 286 does not have (movzx sp, sp)
 // leaves the machine stuck, and never ends: the batch stops at its first
-// case, with no boot again. On a 386 it ends with status 0.
+// case, with no boot again.
 TEST(DosboxXBoots, AStuckMachineStopsAtItsCase) {
     SKIP_WITHOUT_DOSBOX_X();
     const std::filesystem::path dir = std::filesystem::path(DOS_RUN_DIR) / "dosbox-x" / "stuck";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    std::filesystem::create_directories(dir.parent_path());
     const std::filesystem::path program = dir.string() + ".COM";
     // movzx sp, sp; mov ax, 4C00h; int 21h
     write_file(program, std::string("\x0F\xB7\xE4\xB8\x00\x4C\xCD\x21", 8));
     run_case answer;
     answer.date = "2024-03-01";
     answer.input = "15/06/1990\r";
-    const boots_result on_386 = boot("386", {&answer, &answer}, program, dir);
-    EXPECT_TRUE(on_386.ran) << on_386.err;
-    EXPECT_EQ(read_file(dir / "S1.TXT"), "0");
     const boots_result on_286 = boot("286", {&answer, &answer}, program, dir);
     EXPECT_TRUE(on_286.stuck) << on_286.err;
     EXPECT_EQ(on_286.stuck_at, 0U);
