@@ -4,6 +4,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -99,7 +100,7 @@ bool is_date(const std::string& date) {
     return year >= 1980 && year <= 2099 && month >= 1 && month <= 12 && day >= 1 && day <= 31;
 }
 
-// The keys of the block being read: a value, or one per service.
+// A block as read: the value of each key, and the line it is on.
 struct block {
     int line = 0;
     std::map<std::string, std::string> values;
@@ -310,6 +311,10 @@ std::vector<std::string> typed_keys(const std::string& input) {
 std::vector<run_case> read_run_cases(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error(path + ": cannot be read");
+    return run_cases_of(in, path);
+}
+
+std::vector<run_case> run_cases_of(std::istream& in, const std::string& path) {
     std::vector<run_case> cases;
     std::optional<block> current;
     std::string text;
@@ -353,7 +358,10 @@ struct read_table {
     std::string error;
     read_table() {
         try {
-            cases = read_run_cases(RUN_CASES_FILE);
+            std::istringstream text(
+#include "run_cases.inc"
+            );
+            cases = run_cases_of(text, RUN_CASES_FILE);
         } catch (const std::runtime_error& e) {
             error = e.what();
         }

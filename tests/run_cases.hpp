@@ -5,6 +5,7 @@
 // must write, so that each runner only gives and compares.
 #pragma once
 
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -56,9 +57,12 @@ std::vector<std::string> typed_keys(const std::string& input);
 // rule of one of its services (a DOS line without its CR, a typed line
 // with no Enter), throws std::runtime_error naming the file and the line.
 std::vector<run_case> read_run_cases(const std::string& path);
+// The same, from a stream; path names it in the cases and the errors.
+std::vector<run_case> run_cases_of(std::istream& in, const std::string& path);
 
-// The cases for s of the table the build names (RUN_CASES_FILE), read once;
-// none when it cannot be read, and then run_cases_error() says why.
+// The cases for s of the table the build names (RUN_CASES_FILE), as it was
+// when the tests were built (so that the tests listed are those run), read
+// once; none when it cannot be read, and then run_cases_error() says why.
 std::vector<const run_case*> run_cases_for(service s);
 std::string run_cases_error();
 

@@ -138,6 +138,11 @@ TEST(RunCasesReader, KeysAreBytesCharactersAndSequences) {
               (std::vector<std::string>{"a", "\x1b[D", "\x1b[15~", "\x1bOP", "\x1b", "b",
                                         "\xc3\xa9", "\xe4\xb8\xad", "\xf0\x90\x8d\x88", "\xc3",
                                         "z", "\r"}));
+    // The final bytes of a sequence run from @ to ~; C0, C1 and F5 start no
+    // UTF-8 character.
+    EXPECT_EQ(typed_keys("\x1b[@x\x1b[1;5~"), (std::vector<std::string>{"\x1b[@", "x", "\x1b[1;5~"}));
+    EXPECT_EQ(typed_keys("\xc0\x80\xc1\xbf\xf5\x80"),
+              (std::vector<std::string>{"\xc0", "\x80", "\xc1", "\xbf", "\xf5", "\x80"}));
     // Cut short at the end: what there is, byte by byte or as one piece.
     EXPECT_EQ(typed_keys("\x1b[1"), (std::vector<std::string>{"\x1b[1"}));
     EXPECT_EQ(typed_keys("\x1bO"), (std::vector<std::string>{"\x1b", "O"}));
@@ -170,6 +175,10 @@ TEST(RunCasesReader, NamesTheLineOfEachFault) {
          ":2: date: YYYY-MM-DD, 1980 to 2099"},
         {"case   c\ndate   2024-13-01\nfor    all\ninput  \"1\\r\"\n" + says,
          ":2: date: YYYY-MM-DD, 1980 to 2099"},
+        {"case   c\ndate   2024-01-32\nfor    all\ninput  \"1\\r\"\n" + says,
+         ":2: date: YYYY-MM-DD, 1980 to 2099"},
+        {"case   c\ndate   2024-01-00\nfor    all\ninput  \"1\\r\"\n" + says,
+         ":2: date: YYYY-MM-DD, 1980 to 2099"},
         {"case   c\ndate   2024-3-01\nfor    all\ninput  \"1\\r\"\n" + says,
          ":2: date: YYYY-MM-DD, 1980 to 2099"},
         {one_case("pipes", "\"1\\r\""), ":3: for: no service or group pipes"},
@@ -200,8 +209,10 @@ TEST(RunCasesReader, NamesTheLineOfEachFault) {
         {one_case("terminal", "\"1\\x1a\\r\""), ":4: terminal: the terminal takes this key"},
         {one_case("console", "\"1\\x1b\\r\""), ":4: console: no such key on the console"},
         {one_case("console", "\"1\\xc3\\xa9\\r\""), ":4: console: a key of the console's code page"},
+        {one_case("console", "\"1\\x80\\r\""), ":4: console: a key of the console's code page"},
         // A default that the input does not make plain must be written out.
         {one_case("double", "\"1\\t\\r\""), ":1: double: the case needs its kept line"},
+        {one_case("double", "\"1\\x7f\\r\""), ":1: double: the case needs its kept line"},
         {one_case("pipe", "\"1\\b2\\r\"", "kept   \"2\"\n"), ":1: pipe: the case needs echo"},
         {one_case("terminal", "\"1\\b2\\r\"", "kept   \"2\"\n"), ":1: terminal: the case needs shown"},
         {one_case("page", "\"0123456789abcdef\\r\""), ":1: page: the case needs shown"},
