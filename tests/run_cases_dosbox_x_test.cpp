@@ -9,7 +9,10 @@
 // it asks anything, with its own line and status 69: nothing else in the
 // suite runs it on a CPU older than a 386, where an instruction that such
 // a CPU lacks, placed before the check, would go unseen. On a 386 and on a
-// Pentium every case must give the table's bytes and status.
+// Pentium every case must give the table's bytes and status. The table
+// gives this service no case with a Ctrl-C byte: DOSBox-X ends the program
+// there with ^C and status 0 (see the README), which no expected output
+// of the table's form can say.
 #include <gtest/gtest.h>
 
 #include <algorithm>
