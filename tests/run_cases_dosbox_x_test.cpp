@@ -11,8 +11,8 @@
 // a CPU lacks, placed before the check, would go unseen. On a 386 and on a
 // Pentium every case must give the table's bytes and status. The table
 // gives this service no case with a Ctrl-C byte: DOSBox-X ends the program
-// there with ^C and status 0 (see the README), which no expected output
-// of the table's form can say.
+// there with ^C and status 0, as MS-DOS does, which no expected output of
+// the table's form can say.
 #include <gtest/gtest.h>
 
 #include <algorithm>
