@@ -114,7 +114,7 @@ web:
 # The README's picture of the page in the middle of a run, taken from the
 # real page in headless Chromium.
 screenshot: web
-	@./scripts/node-modules "$(BUILD_DIR)"
+	@./scripts/node-modules "$(BUILD_DIR)" web
 	node tests/web/play.js --screenshot web-page.png "$(BUILD_DIR)/web/index.html" \
 		"$(BUILD_DIR)/node/node_modules" "$$(command -v chromium || command -v chromium-browser)" >/dev/null
 
@@ -147,7 +147,8 @@ test: deps
 # tests started (Wine's server and its processes among them); exec'd, so
 # that make's SIGTERM reaches it. CTEST_ARGS='-L unit' runs a part.
 test-native: build
-	@./scripts/node-modules "$(BUILD_DIR)"
+	@./scripts/node-modules "$(BUILD_DIR)" web
+	@./scripts/node-modules "$(BUILD_DIR)" dos-x
 	@exec ./scripts/run-tests "$(BUILD_DIR)" -j $(JOBS) $(CTEST_ARGS)
 
 test-sanitize:
@@ -156,7 +157,7 @@ test-sanitize:
 		echo 'cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Debug -DCOMPLEANNO_SANITIZE=ON'; \
 		cmake -S . -B "$(SANITIZE_DIR)" -DCMAKE_BUILD_TYPE=Debug -DCOMPLEANNO_SANITIZE=ON; \
 	fi
-	@./scripts/node-modules "$(SANITIZE_DIR)"
+	@./scripts/node-modules "$(SANITIZE_DIR)" web
 	cmake --build "$(SANITIZE_DIR)" -j $(JOBS)
 	@ASAN_OPTIONS=verify_asan_link_order=0 exec ./scripts/run-tests "$(SANITIZE_DIR)" -j $(JOBS) $(CTEST_ARGS)
 
