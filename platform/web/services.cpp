@@ -15,14 +15,16 @@
 
 COMPLEANNO_IMPORT(write) void page_write(const char* bytes, std::uint32_t size);
 COMPLEANNO_IMPORT(today) std::uint32_t page_today();
-// Does not come back: the page ends the call that led here.
+// Comes back: the page records the status, and the call that led here
+// returns to it.
 COMPLEANNO_IMPORT(exit) void page_exit(std::uint32_t status);
 COMPLEANNO_IMPORT(width) std::uint32_t page_width(const std::uint8_t* bytes, std::uint32_t size);
 
 namespace {
 
 // More than a whole run ever prints, as on Linux: one write to the page
-// for each call it makes into the program.
+// for each call it makes into the program, and for a paste's echo one
+// write each 512 bytes.
 char output[512];
 std::uint32_t output_used = 0;
 
@@ -63,7 +65,9 @@ system_date get_system_date() {
                        static_cast<std::uint8_t>(today >> 8), static_cast<std::uint8_t>(today)};
 }
 
-void terminate_with_return_code(std::uint8_t code) {
+// Where the other targets end the process, the page's run ends: the page
+// is not a process, and the module stays for the next run.
+void end_run(std::uint8_t code) {
     // The screen is a terminal's: a rejection's message is ended here as on
     // a Linux terminal, so that the next run starts on a line of its own.
     if (output_used > 0 && output[output_used - 1] != '\n') {
@@ -71,5 +75,4 @@ void terminate_with_return_code(std::uint8_t code) {
     }
     flush_output();
     page_exit(code);
-    __builtin_unreachable();
 }
