@@ -31,6 +31,9 @@ TEST_PACKAGES += locales libc-l10n
 # node. Where node comes with its own npm (not Debian's package), npm is
 # not asked for.
 TEST_PACKAGES += chromium nodejs $(if $(shell command -v npm 2>/dev/null),,npm)
+# The same test in Firefox ESR, which puppeteer-core drives over WebDriver
+# BiDi.
+TEST_PACKAGES += firefox-esr
 BENCH_PACKAGES = $(BUILD_PACKAGES) binutils valgrind time
 
 .PHONY: all build run test test-native test-sanitize deps clean bench dos
