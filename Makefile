@@ -34,7 +34,9 @@ TEST_PACKAGES += chromium nodejs $(if $(shell command -v npm 2>/dev/null),,npm)
 # The same test in Firefox ESR, which puppeteer-core drives over WebDriver
 # BiDi.
 TEST_PACKAGES += firefox-esr
-BENCH_PACKAGES = $(BUILD_PACKAGES) binutils valgrind time
+# The web page's start-up is measured in Chromium, driven as in its test.
+BENCH_PACKAGES = $(BUILD_PACKAGES) binutils valgrind time chromium nodejs \
+	$(if $(shell command -v npm 2>/dev/null),,npm)
 
 .PHONY: all build run test test-native test-sanitize deps clean bench dos
 .PHONY: fuzz fuzz-build test-fuzz lint windows windows-zip dist web screenshot
@@ -129,6 +131,7 @@ bench:
 	@if cmake --build $(BUILD_DIR) --target help | grep -Eq '(^|[ .])web(:|$$)'; then \
 		cmake --build $(BUILD_DIR) -j $(JOBS) --target web || echo "bench: the web page did not build"; \
 	fi
+	@$(MAKE) --no-print-directory $(BUILD_DIR)/node/node_modules/.package-lock.json
 	@./bench/run $(BUILD_DIR)
 
 $(FUZZ_DIR)/CMakeCache.txt:
