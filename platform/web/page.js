@@ -148,8 +148,12 @@
     }
   }
 
-  // Drawn once after each key, paste or new run, at once.
-  function draw() {
+  // Drawn once after each key, paste or new run, at once. The first screen
+  // has its cursor in view already, and its field takes the focus with the
+  // first frame: the page shows its prompt sooner for not asking the
+  // browser to lay it out before that frame. A key before it comes to the
+  // field all the same (below).
+  function draw(follow = true) {
     const text = (from, to) => from.map((cellsOfRow) => cellsOfRow.join('').trimEnd()).join('\n') + to;
     const current = cells[row];
     const under = current[column] || ' ';
@@ -167,7 +171,7 @@
     screen.append(cursor, (current.slice(column + 1).join('') + '\n' +
       text(cells.slice(row + 1), '')).trimEnd());
     // Where rows wrap or scroll, the cursor stays in view.
-    cursor.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+    if (follow) cursor.scrollIntoView({ block: 'nearest', inline: 'nearest' });
   }
 
   // For the tests: the screen's rows as shown, trailing blanks dropped.
@@ -212,7 +216,7 @@
     input.value = decoder.decode(bytesAt(exports.compleanno_line_bytes(), size));
   }
 
-  function start() {
+  function start(first = false) {
     running = true;
     statusLine.textContent = '';
     answer.textContent = '';
@@ -221,8 +225,9 @@
     firstHalf = '';
     exports.compleanno_start();
     promptLabel.textContent = textOf(lastWrite);
-    draw();
-    input.focus();
+    draw(!first);
+    if (first) requestAnimationFrame(() => input.focus({ preventScroll: true }));
+    else input.focus();
   }
 
   // One key or one paste, as the bytes a terminal sends for it; a page's
@@ -326,7 +331,7 @@
     draw();
   });
 
-  again.addEventListener('click', start);
+  again.addEventListener('click', () => start());
   // Keys typed while nothing has the focus go to the line. From there Tab
   // comes to the line, Shift+Tab to the last of the two (whatever the
   // browser takes for the place the focus was); the modifiers wait for
@@ -344,11 +349,13 @@
 
   // Compiled at once: the module is small, and the first screen is drawn
   // with the page.
-  const bytes = Uint8Array.from(atob(program), (c) => c.charCodeAt(0));
+  const decoded = atob(program);
+  const bytes = new Uint8Array(decoded.length);
+  for (let i = 0; i < bytes.length; i++) bytes[i] = decoded.charCodeAt(i);
   exports = new WebAssembly.Instance(new WebAssembly.Module(bytes), imports).exports;
   // What was typed into the field before the page's script ran is the
   // first run's.
   const early = input.value;
-  start();
+  start(true);
   typeText(early);
 })();
