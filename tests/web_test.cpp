@@ -273,6 +273,8 @@ page_report play_in_browser(const std::vector<web_case>& all, const web_setting&
          << ",\"modules\":" << json_string(NODE_MODULES)
          << ",\"page\":" << json_string(WEB_PAGE) << ",\"origin\":" << json_string(setting.origin)
          << ",\"profile\":" << json_string(work + "/profile");
+    // From disk, as an older browser sees it (see play.js).
+    if (setting.origin == "file") json << ",\"withoutFromBase64\":true";
     if (setting.session) {
         json << ",\"session\":{\"date\":" << json_string(session_date)
              << ",\"line\":" << json_string(session_line) << ",\"runs\":" << setting.session_runs

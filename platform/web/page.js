@@ -349,9 +349,14 @@
 
   // Compiled at once: the module is small, and the first screen is drawn
   // with the page.
-  const decoded = atob(program);
-  const bytes = new Uint8Array(decoded.length);
-  for (let i = 0; i < bytes.length; i++) bytes[i] = decoded.charCodeAt(i);
+  let bytes;
+  if (Uint8Array.fromBase64) {
+    bytes = Uint8Array.fromBase64(program);
+  } else {
+    const decoded = atob(program);
+    bytes = new Uint8Array(decoded.length);
+    for (let i = 0; i < bytes.length; i++) bytes[i] = decoded.charCodeAt(i);
+  }
   exports = new WebAssembly.Instance(new WebAssembly.Module(bytes), imports).exports;
   // What was typed into the field before the page's script ran is the
   // first run's.

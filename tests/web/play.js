@@ -551,6 +551,10 @@ async function measureNarrow(page, url) {
     say('page ' + url);
     const page = await browser.newPage();
     page.setDefaultTimeout(120000);
+    // With "withoutFromBase64", the page is seen as by a browser from before
+    // Uint8Array.fromBase64 (Chromium 140, Firefox 133): it decodes its
+    // module by itself.
+    if (request.withoutFromBase64) await page.evaluateOnNewDocument(() => { delete Uint8Array.fromBase64; });
     if (screenshot) {
       await page.setViewport({ width: 860, height: 600 });
       await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]);
