@@ -416,12 +416,17 @@ void check_session(const page_report& page, const seen_run& native, const web_se
         // runs ended, bytes written by the repeats, the last status
         {"held-enter-at-a-line-end", "1 0 106"},
         {"held-enter-after-a-run", "0 0 "},
+        {"held-ctrl-d", "1 0 106"},
         {"runs-alike", std::to_string(session_runs) + " " + std::to_string(session_runs)},
         {"run-shown", native.output + " " + std::to_string(native.statuses.at(0))},
         // rings, bells written, the line
         {"long-paste", "1 " + std::to_string(session_paste - 15) + " " + full_line},
         {"keys-on-a-full-line", "3 3 " + full_line},
+        // rings and bells beyond one a key event
         {"held-key-on-a-full-line", "0 0 " + full_line},
+        // one tone at a time: never louder than one bell
+        {"loudest", "1"},
+        {"erase-on-a-full-line", "0 " + full_line.substr(0, 14)},
         {"long-paste-status", "106"},
         {"live-after-a-pasted-line", answer},
         {"after-the-line-end", session_line + " line"},
@@ -449,8 +454,9 @@ void check_session(const page_report& page, const seen_run& native, const web_se
     for (std::size_t i = 1; i < flashes.size(); ++i) {
         EXPECT_GE(flashes[i] - flashes[i - 1], 1000.0 / 3) << page.facts.at("flashes");
     }
-    // Zoomed in and on a small screen: the status and the button within
-    // the window: top, bottom, right, the window's width and height.
+    // Zoomed in and on a small screen: the status, the button and the
+    // cursor within the window: top, bottom, right, the window's width
+    // and height.
     for (const std::string view : {"683x384", "640x400", "800x600"}) {
         const std::vector<double> box = numbers(page.facts.at("in-view-" + view));
         ASSERT_EQ(box.size(), 5U) << view;

@@ -24,12 +24,14 @@
   // What the runs have shown, for whoever looks at the page from outside
   // (the tests): the bytes the program wrote (the last 16 KiB at least, and
   // how many in all), the bells it wrote and those rung, the times of the
-  // last flashes, the exit statuses (the last hundred at least, and how
-  // many runs have ended). Bounded, as a page may stay open for any number
-  // of runs.
+  // last flashes, the most tones that ever sounded at once, the exit
+  // statuses (the last hundred at least, and how many runs have ended).
+  // Bounded, as a page may stay open for any number of runs.
   const kept = 16384;
   const keptRuns = 100;
-  const record = { output: [], written: 0, bells: 0, rings: 0, flashes: [], statuses: [], runs: 0 };
+  const record = {
+    output: [], written: 0, bells: 0, rings: 0, flashes: [], loudest: 0, statuses: [], runs: 0,
+  };
   window.compleanno = record;
   const keep = (list, items, room) => {
     for (const item of items) list.push(item);
@@ -65,6 +67,8 @@
   let column = 0;
   let beeper = null;
   let toneEnd = 0;
+  // When the tones still sounding end, on the audio clock.
+  let sounding = [];
   let lastFlash = -Infinity;
   // A bell written during a key or a paste, rung once at its end.
   let bellDue = false;
@@ -115,8 +119,11 @@
     }
     try {
       beeper = beeper || new AudioContext();
-      if (beeper.currentTime < toneEnd) return;
-      toneEnd = beeper.currentTime + 0.12;
+      const at = beeper.currentTime;
+      if (at < toneEnd) return;
+      toneEnd = at + 0.12;
+      sounding = sounding.filter((end) => end > at).concat(toneEnd);
+      record.loudest = Math.max(record.loudest, sounding.length);
       const tone = beeper.createOscillator();
       tone.type = 'square';
       tone.frequency.value = 880;

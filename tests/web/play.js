@@ -401,12 +401,24 @@ async function playSession(page, url, session) {
   await page.keyboard.up('Enter');
   seen = await glance(page);
   fact('held-enter-after-a-run', (seen.runs - 2) + ' ' + (seen.written - before.written) + ' ' + seen.typed);
+  // A held Ctrl-D ends the line once, as Enter does.
+  await page.keyboard.type(line);
+  await page.keyboard.down('Control');
+  await page.keyboard.down('KeyD');
+  await untilRuns(page, 3);
+  before = await glance(page);
+  for (let i = 0; i < 20; i++) await page.keyboard.down('KeyD');
+  await page.keyboard.up('KeyD');
+  await page.keyboard.up('Control');
+  seen = await glance(page);
+  fact('held-ctrl-d', (seen.runs - 2) + ' ' + (seen.written - before.written) + ' ' + seen.status);
 
   // Runs one after the other in the same page, each answered as the
   // first: the line inserted whole, Enter, Enter again for the next.
   let first = null;
   let alike = 0;
-  let runs = 2;
+  let runs = 3;
+  await restart(page);
   const answer = async () => {
     // Inserted whole where the browser can (BiDi sends one character a key).
     if (firefox) await page.keyboard.type(line);
@@ -449,6 +461,7 @@ async function playSession(page, url, session) {
   fact('held-key-on-a-full-line', (seen.rings - before.rings - events) + ' ' +
     (seen.bells - before.bells - events) + ' ' + seen.typed);
   fact('flashes', (await page.evaluate(() => window.compleanno.flashes)).map(Math.round).join(' '));
+  fact('loudest', await page.evaluate(() => window.compleanno.loudest));
   await page.waitForFunction(() => document.getElementById('screen').className === '');
   if (!firefox) {
     await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]);
@@ -459,6 +472,11 @@ async function playSession(page, url, session) {
       (seen.lastFlash === before.lastFlash) + ' ' + seen.screenClass);
     await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'no-preference' }]);
   }
+  // Erasing rings nothing.
+  before = await glance(page);
+  await page.keyboard.press('Backspace');
+  seen = await glance(page);
+  fact('erase-on-a-full-line', (seen.rings - before.rings) + ' ' + seen.typed);
   await page.keyboard.press('Enter');
   await untilRuns(page, ++runs);
   fact('long-paste-status', (await glance(page)).status);
@@ -491,16 +509,20 @@ async function playSession(page, url, session) {
     await untilRuns(page, ++runs);
   }
 
-  // Zoomed to 200% on 1366x768 and 1280x800, and on 800x600: the status
-  // and the button stay in view.
+  // Zoomed to 200% on 1366x768 and 1280x800, and on 800x600, a run from
+  // its prompt to its answer: the status, the button and the cursor stay
+  // in view, though the screen is full of the runs before.
   for (const [width, height] of [[683, 384], [640, 400], [800, 600]]) {
     await page.setViewport({ width, height });
+    await restart(page);
+    await page.keyboard.type(line);
+    await page.keyboard.press('Enter');
+    await untilRuns(page, ++runs);
     const box = await page.evaluate(() => {
       const rectOf = (id) => document.getElementById(id).getBoundingClientRect();
-      const status = rectOf('status');
-      const again = rectOf('again');
-      return [Math.floor(Math.min(status.top, again.top)), Math.ceil(Math.max(status.bottom, again.bottom)),
-        Math.ceil(Math.max(status.right, again.right)), innerWidth, innerHeight].join(' ');
+      const parts = [rectOf('status'), rectOf('again'), rectOf('cursor')];
+      return [Math.floor(Math.min(...parts.map((r) => r.top))), Math.ceil(Math.max(...parts.map((r) => r.bottom))),
+        Math.ceil(Math.max(...parts.map((r) => r.right))), innerWidth, innerHeight].join(' ');
     });
     fact('in-view-' + width + 'x' + height, box);
   }
