@@ -433,7 +433,8 @@ void check_session(const page_report& page, const seen_run& native, const web_se
     };
     if (!firefox) {
         expected["early-output"] = native.output;
-        expected["bell-with-reduced-motion"] = "1 true ";
+        // no flash, the screen as it was (the paste's bell still rang)
+        expected["bell-with-reduced-motion"] = "true ";
         expected["composing"] = "15/0 0 15/0";
         expected["composed"] = "true 15/0";
     }

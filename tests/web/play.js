@@ -443,12 +443,19 @@ async function playSession(page, url, session) {
     window.compleanno.written].join(' '));
   fact('kept-of-written', seen);
 
-  // A long paste into a new run: one bell, the first 15 characters.
+  // A long paste into a new run: one bell, the first 15 characters. The
+  // session's first bell: in Chromium it comes with reduced motion asked
+  // for, so that no flash was due to be held back by the last one.
   await restart(page);
+  if (!firefox) await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]);
   before = await glance(page);
   await paste(page, line + '-'.repeat(session.pasted - line.length));
   seen = await glance(page);
   fact('long-paste', (seen.rings - before.rings) + ' ' + (seen.bells - before.bells) + ' ' + seen.typed);
+  if (!firefox) {
+    fact('bell-with-reduced-motion', (seen.lastFlash === before.lastFlash) + ' ' + seen.screenClass);
+    await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'no-preference' }]);
+  }
   // Each key on the full line rings once; a held one, once a key event,
   // with the screen flashing no more than three times a second.
   before = seen;
@@ -463,15 +470,6 @@ async function playSession(page, url, session) {
   fact('flashes', (await page.evaluate(() => window.compleanno.flashes)).map(Math.round).join(' '));
   fact('loudest', await page.evaluate(() => window.compleanno.loudest));
   await page.waitForFunction(() => document.getElementById('screen').className === '');
-  if (!firefox) {
-    await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]);
-    before = await glance(page);
-    await page.keyboard.press('Digit8');
-    seen = await glance(page);
-    fact('bell-with-reduced-motion', (seen.rings - before.rings) + ' ' +
-      (seen.lastFlash === before.lastFlash) + ' ' + seen.screenClass);
-    await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'no-preference' }]);
-  }
   // Erasing rings nothing.
   before = await glance(page);
   await page.keyboard.press('Backspace');
