@@ -51,7 +51,7 @@ const median = (list) => {
     const tab = await browser.newPage();
     await tab.evaluateOnNewDocument(watchForPrompt);
     const timeToPrompt = async (file) => {
-      await tab.goto('file://' + path.resolve(file), { waitUntil: 'load' });
+      await tab.goto(require('url').pathToFileURL(file).href, { waitUntil: 'load' });
       await tab.waitForFunction(() => window.promptShownAt !== undefined);
       return tab.evaluate(() => window.promptShownAt);
     };

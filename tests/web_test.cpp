@@ -491,7 +491,7 @@ TEST_P(WebPage, ShowsWhatTheNativeProgramShowsOnATerminal) {
         // What a screen reader reads: the prompt as the input's label, and
         // the last run's answer and status in the live region.
         EXPECT_EQ(shown.label, prompt_text);
-        EXPECT_EQ(shown.access, "live-region=polite screen-hidden=true");
+        EXPECT_EQ(shown.access, "live-region=polite screen-hidden=true heading=compleanno");
         // The input holds the last run's line as the editor shows it.
         EXPECT_EQ(shown.typed, line_as_shown(c.runs.back()));
         const std::string status = "stato di uscita: " + std::to_string(native.statuses.back());

@@ -156,10 +156,8 @@
   }
 
   // Drawn once after each key, paste or new run, at once. The first screen
-  // has its cursor in view already, and its field takes the focus with the
-  // first frame: the page shows its prompt sooner for not asking the
-  // browser to lay it out before that frame. A key before it comes to the
-  // field all the same (below).
+  // has its cursor in view already: not asking the browser to scroll to it
+  // spares a layout in the middle of loading the page.
   function draw(follow = true) {
     const text = (from, to) => from.map((cellsOfRow) => cellsOfRow.join('').trimEnd()).join('\n') + to;
     const current = cells[row];
@@ -233,6 +231,9 @@
     exports.compleanno_start();
     promptLabel.textContent = textOf(lastWrite);
     draw(!first);
+    // At load the field takes the focus with the first frame, which lays
+    // the page out once; a key before it comes to the field all the same
+    // (below).
     if (first) requestAnimationFrame(() => input.focus({ preventScroll: true }));
     else input.focus();
   }
@@ -249,13 +250,13 @@
     draw();
   }
 
-  // Text typed, pasted or dropped goes in as its UTF-8 bytes at once, as a
-  // terminal sends a paste: the editor keeps what it would keep of them
-  // there, a line end ends the line, and nothing past it is taken.
   // A character beyond U+FFFF may come in two halves (Firefox types a key's
   // character so): a first half waits for the second.
   let firstHalf = '';
 
+  // Text typed, pasted or dropped goes in as its UTF-8 bytes at once, as a
+  // terminal sends a paste: the editor keeps what it would keep of them
+  // there, a line end ends the line, and nothing past it is taken.
   function typeText(text) {
     text = firstHalf + text;
     firstHalf = /[\ud800-\udbff]$/.test(text) ? text.slice(-1) : '';

@@ -12,7 +12,8 @@
 //   label HEX             the text input's label, read to a screen reader
 //   typed HEX             the text input's value: the line as the editor shows it
 //   live HEX              the live region's text after the last run
-//   access ...            the live region's politeness, the screen's aria-hidden
+//   access ...            the live region's politeness, the screen's aria-hidden,
+//                         the level-one headings
 //   narrow W T I          on a 360-pixel screen: the page's width, the text's
 //                         and the input's font sizes in pixels
 //   request URL           every request the page made, in every case
@@ -224,6 +225,7 @@ async function playCase(page, url, entry) {
     live: document.getElementById('answer').textContent,
     liveRegion: document.getElementById('answer').getAttribute('aria-live'),
     screenHidden: document.getElementById('screen').getAttribute('aria-hidden'),
+    headings: [...document.querySelectorAll('h1')].map((h) => h.textContent).join('|'),
   }));
   say('case ' + entry.name);
   say('output ' + Buffer.from(seen.output).toString('hex'));
@@ -233,7 +235,8 @@ async function playCase(page, url, entry) {
   say('label ' + hex(seen.label));
   say('typed ' + hex(seen.typed));
   say('live ' + hex(seen.live));
-  say('access live-region=' + seen.liveRegion + ' screen-hidden=' + seen.screenHidden);
+  say('access live-region=' + seen.liveRegion + ' screen-hidden=' + seen.screenHidden +
+    ' heading=' + seen.headings);
 }
 
 // --- one page session, driven as a person uses the page for long ----------
@@ -563,7 +566,8 @@ async function measureNarrow(page, url) {
   let server;
   try {
     browser = await puppeteer.launch(options);
-    let url = 'file://' + request.page;
+    // Written as the browser writes it: a blank in the path is %20.
+    let url = require('url').pathToFileURL(request.page).href;
     if (request.origin === 'http') {
       server = await serve(path.dirname(request.page));
       url = 'http://127.0.0.1:' + server.address().port + '/' + path.basename(request.page);
