@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The web page in headless Chromium and in Firefox ESR against the native
-// program on a pseudo-terminal: the same keys on the same date must give
+// program on a pseudo-terminal, for what the page alone has (the table of
+// whole runs is run on it by run_cases_web_test.cpp): a paste, a phone's
+// keyboard, the widths of its characters, keys beyond U+FFFF, runs after
+// the first and the screen's scroll, the same keys on the same date giving
 // the same bytes on the screen, the same rows drawn, the same bells and the
-// same exit status, run after run. tests/web/play.js drives the page; this
-// side types the keys at the native program, asks play.js for the page's
-// side and compares. The page is opened from disk and over HTTP on the
-// loopback; it may fetch nothing but itself and must throw and log
-// nothing. Then one page session is driven as a person uses the page for
-// long (a thousand runs, held keys, a long paste, Tab, an input method,
-// zoom), and what it showed is checked fact by fact.
+// same exit status. tests/web/play.js drives the page; this side types the
+// keys at the native program, asks play.js for the page's side and
+// compares. The page is opened from disk and over HTTP on the loopback; it
+// may fetch nothing but itself and must throw and log nothing. Then one
+// page session is driven as a person uses the page for long (a thousand
+// runs, held keys, a long paste, Tab, an input method, zoom), and what it
+// showed is checked fact by fact.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +26,7 @@
 #include "platform/line_editor.hpp"
 #include "tests/process.hpp"
 #include "tests/screen.hpp"
+#include "tests/web_request.hpp"
 
 namespace {
 
@@ -41,24 +45,6 @@ struct typed {
     bool over_bidi = true;
 };
 
-std::string json_string(const std::string& text) {
-    std::string quoted = "\"";
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += ch;
-        } else if (c < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            quoted += escaped;
-        } else {
-            quoted += ch;
-        }
-    }
-    return quoted + "\"";
-}
-
 typed text(const std::string& characters) {
     return {"{\"text\":" + json_string(characters) + "}", characters};
 }
@@ -72,15 +58,10 @@ typed paste(const std::string& characters) {
     return {"{\"paste\":" + json_string(characters) + "}", sent};
 }
 
-// What xterm sends for each key the table uses.
+// What xterm sends for each key the cases use.
 typed key(const std::string& name) {
     static const std::map<std::string, std::string> sequences = {
-        {"Enter", "\r"},          {"Backspace", "\x7f"},     {"Escape", "\x1b"},
-        {"ArrowLeft", "\x1b[D"},  {"ArrowRight", "\x1b[C"},  {"ArrowUp", "\x1b[A"},
-        {"ArrowDown", "\x1b[B"},  {"Home", "\x1b[H"},        {"End", "\x1b[F"},
-        {"Insert", "\x1b[2~"},    {"Delete", "\x1b[3~"},     {"PageUp", "\x1b[5~"},
-        {"PageDown", "\x1b[6~"},  {"F1", "\x1bOP"},          {"F5", "\x1b[15~"},
-        {"F12", "\x1b[24~"},
+        {"Enter", "\r"}, {"Backspace", "\x7f"}, {"ArrowLeft", "\x1b[D"},
     };
     return {"{\"key\":" + json_string(name) + "}", sequences.at(name)};
 }
@@ -102,11 +83,6 @@ typed key_character(const std::string& character) {
     return {"{\"keyCharacter\":" + json_string(character) + "}", character};
 }
 
-typed ctrl(char letter) {
-    return {"{\"ctrl\":\"Key" + std::string(1, static_cast<char>(letter - 'a' + 'A')) + "\"}",
-            std::string(1, static_cast<char>(letter & 0x1F))};
-}
-
 struct web_case {
     std::string name;
     std::string date;
@@ -116,35 +92,6 @@ struct web_case {
 
 std::vector<web_case> cases() {
     return {
-        {"answer", "2024-03-01", {{text("15/06/1990"), key("Enter")}}},
-        {"typos_erased_by_backspace_and_left", "2024-03-01",
-         {{text("15/07"), key("Backspace"), text("6/19x"), key("ArrowLeft"), text("90"),
-           key("Enter")}}},
-        {"erase_on_an_empty_line", "2024-03-01",
-         {{key("Backspace"), key("ArrowLeft"), text("1"), key("Backspace"), key("Backspace"),
-           text("1/1/2000"), key("Enter")}}},
-        {"other_keys_ignored", "2024-03-01",
-         {{text("1"), key("ArrowUp"), key("Home"), key("F1"), key("End"), key("Delete"),
-           key("PageDown"), key("Insert"), key("ArrowRight"), key("ArrowDown"), key("F5"),
-           key("PageUp"), key("F12"), text("5/06/1990"), key("Enter")}}},
-        {"sixteenth_character_refused", "2024-03-01",
-         {{text("15/06/1990-----"), text("7"), key("Escape"), text("8"), key("Backspace"),
-           text("9"), key("Enter")}}},
-        {"escape_stored", "2024-03-01", {{text("15"), key("Escape"), text("06"), key("Enter")}}},
-        {"escape_erased", "2024-03-01",
-         {{text("15/06"), key("Escape"), key("Backspace"), text("/1990"), key("Enter")}}},
-        {"control_characters_shown", "2024-03-01",
-         {{text("1"), ctrl('a'), ctrl('b'), key("Backspace"), key("Enter")}}},
-        {"ctrl_d_ends_the_line", "2024-03-01", {{text("15/06/1990"), ctrl('d')}}},
-        {"format_error", "2024-03-01", {{text("15.06.1990"), key("Enter")}}},
-        {"empty_line", "2024-03-01", {{key("Enter")}}},
-        {"month_refused", "2024-03-01", {{text("15/13/1990"), key("Enter")}}},
-        {"no_month", "2024-03-01", {{text("1990"), key("Enter")}}},
-        {"year_in_the_future", "2024-03-01", {{text("1/1/2025"), key("Enter")}}},
-        {"leap_day_birth_in_a_common_year", "2023-02-28", {{text("29/02/2000"), key("Enter")}}},
-        {"leap_day_today", "2024-02-29", {{text("29/02/2000"), key("Enter")}}},
-        {"day_after_the_leap_day", "2024-03-01", {{text("29-2-2000"), key("Enter")}}},
-        {"birthday_today", "2024-06-15", {{text("15 6 1990"), key("Enter")}}},
         {"wide_and_combining_characters", "2024-03-01",
          {{text("1\xe4\xb8\xad"), key("Backspace"), text("\xe4\xb8\xad" "e\xcc\x81"),
            key("ArrowLeft"), text("\xc3\xa9"), key("Enter")}}},
@@ -255,14 +202,6 @@ constexpr const char* session_date = "2024-03-01";
 const std::string session_line = "15/06/1990";
 constexpr int session_paste = 100000;
 
-std::string from_hex(const std::string& hex) {
-    std::string bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    }
-    return bytes;
-}
-
 page_report play_in_browser(const std::vector<web_case>& all, const web_setting& setting) {
     const std::string work = std::string(WEB_TEST_DIR) + "/" + setting.name;
     std::filesystem::remove_all(work);
@@ -368,13 +307,12 @@ const std::string prompt_text = "Dammi la tua data di nascita (gg/mm/aaaa):";
 // What a screen reader is told after these cases: the answer, or the
 // rejection, and the status, each said once.
 const std::map<std::string, std::string> spoken_after = {
-    {"answer", "Il tuo prossimo compleanno (34 anni) e' tra 106 giorni: auguri! stato di uscita: 106"},
     {"paste_with_a_line_end",
      "Il tuo prossimo compleanno (34 anni) e' tra 106 giorni: auguri! stato di uscita: 106"},
     {"paste_with_text_after_its_line_end",
      "Il tuo prossimo compleanno (34 anni) e' tra 106 giorni: auguri! stato di uscita: 106"},
-    {"format_error", "Errore di formato: i separatori ammessi sono /*() x=:-. stato di uscita: 46"},
-    {"month_refused", "Errore: il mese deve essere compreso tra 1 e 12. stato di uscita: 255"},
+    {"keys_beyond_the_basic_plane",
+     "Errore di formato: i separatori ammessi sono /*() x=:-. stato di uscita: 240"},
 };
 
 bool plays_over_bidi(const web_case& c) {
@@ -443,12 +381,16 @@ void check_session(const page_report& page, const seen_run& native, const web_se
         ASSERT_NE(found, page.facts.end()) << name << "\n" << page.log;
         EXPECT_EQ(testing::PrintToString(found->second), testing::PrintToString(value)) << name;
     }
-    // What the page keeps: bounded, though it wrote far more.
+    // What the page keeps: bounded (at most twice the last 32 KiB and 250
+    // statuses it keeps for the tests), though it wrote more; Firefox's
+    // shorter session writes too little to show it.
     const std::vector<double> kept = numbers(page.facts.at("kept-of-written"));
     ASSERT_EQ(kept.size(), 3U);
-    EXPECT_LE(kept[0], 2 * 16384);
-    EXPECT_LE(kept[1], 2 * 100);
-    EXPECT_GT(kept[2], session_runs * 100.0);
+    if (!firefox) {
+        EXPECT_LE(kept[0], 2 * 32768);
+        EXPECT_LE(kept[1], 2 * 250);
+        EXPECT_GT(kept[2], 2 * 32768) << "too few bytes written to show the bound";
+    }
     // The screen flashed, and never more than three times a second.
     const std::vector<double> flashes = numbers(page.facts.at("flashes"));
     EXPECT_GE(flashes.size(), 5U);

@@ -22,13 +22,13 @@
   const encoder = new TextEncoder();
 
   // What the runs have shown, for whoever looks at the page from outside
-  // (the tests): the bytes the program wrote (the last 16 KiB at least, and
+  // (the tests): the bytes the program wrote (the last 32 KiB at least, and
   // how many in all), the bells it wrote and those rung, the times of the
   // last flashes, the most tones that ever sounded at once, the exit
-  // statuses (the last hundred at least, and how many runs have ended).
+  // statuses (the last 250 at least, and how many runs have ended).
   // Bounded, as a page may stay open for any number of runs.
-  const kept = 16384;
-  const keptRuns = 100;
+  const kept = 32768;
+  const keptRuns = 250;
   const record = {
     output: [], written: 0, bells: 0, rings: 0, flashes: [], loudest: 0, statuses: [], runs: 0,
   };
