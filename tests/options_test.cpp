@@ -4,7 +4,7 @@
 // first argument of a Windows command line.
 #include <gtest/gtest.h>
 
-#include "platform/options.hpp"
+#include "console/options.hpp"
 #include "platform/windows/command_line.hpp"
 
 #include <string>

@@ -6,7 +6,7 @@
 
 #include "platform/posix/options.hpp"
 
-#include "platform/options.hpp"
+#include "console/options.hpp"
 #include "platform/services.hpp"
 
 #include <unistd.h>

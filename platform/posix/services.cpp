@@ -8,7 +8,7 @@
 
 #include "platform/services.hpp"
 
-#include "platform/line_editor.hpp"
+#include "console/line_editor.hpp"
 #include "platform/posix/locale_width.hpp"
 #include "platform/posix/terminal_line.hpp"
 #include "platform/posix/write_all.hpp"

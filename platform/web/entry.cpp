@@ -5,7 +5,7 @@
 // dialogue answers and the run ends through terminate_with_return_code.
 
 #include "dialogue/dialogue.hpp"
-#include "platform/line_editor.hpp"
+#include "console/line_editor.hpp"
 #include "platform/web/page.hpp"
 
 #define COMPLEANNO_EXPORT(name) extern "C" __attribute__((export_name(#name)))

@@ -9,7 +9,7 @@
 
 #include "platform/windows/console_line.hpp"
 
-#include "platform/line_editor.hpp"
+#include "console/line_editor.hpp"
 
 namespace {
 

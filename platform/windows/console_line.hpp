@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <windows.h>
 
-#include "platform/line_editor.hpp"
+#include "console/line_editor.hpp"
 
 enum class console_take {
     taken,          // the console is the editor's until read_console_line

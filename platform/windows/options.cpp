@@ -9,7 +9,7 @@
 
 #include "platform/windows/options.hpp"
 
-#include "platform/options.hpp"
+#include "console/options.hpp"
 #include "platform/services.hpp"
 #include "platform/windows/command_line.hpp"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The key handling of the DOS line editor, one byte at a time.
 
-#include "platform/line_editor.hpp"
+#include "console/line_editor.hpp"
 
 namespace {
 

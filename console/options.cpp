@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The texts of the command line's answers (see options.hpp).
 
-#include "platform/options.hpp"
+#include "console/options.hpp"
 
 #ifndef COMPLEANNO_VERSION
 #error "COMPLEANNO_VERSION is set by the build, from the project's version"
