@@ -41,3 +41,75 @@ const char version_text[] =
 
 const char refusal_head[] = "compleanno: argomento non valido: '$";
 const char refusal_tail[] = "' (vedi compleanno --help)\n$";
+
+const char* const* answer_texts(option_asked asked, option_style style) {
+    static const char* const help_posix[] = {help_usage_posix, help_body, help_more_posix, nullptr};
+    static const char* const help_windows[] = {help_usage_windows, help_body, help_more_windows,
+                                               nullptr};
+    static const char* const version[] = {version_text, nullptr};
+    switch (asked) {
+        case option_asked::help:
+            return style == option_style::windows ? help_windows : help_posix;
+        case option_asked::version:
+            return version;
+        case option_asked::refused:
+            break;
+    }
+    return nullptr;
+}
+
+namespace {
+
+// The bytes of the line so far, given to the sink and emptied when the
+// next piece finds no room.
+class bounded_writer {
+public:
+    explicit bounded_writer(refusal_sink sink) : sink_(sink) {}
+
+    void put(const char* bytes, std::size_t size) {
+        if (used_ + size > sizeof bytes_) {
+            flush();
+        }
+        for (std::size_t i = 0; i < size; ++i) {
+            bytes_[used_++] = bytes[i];
+        }
+    }
+
+    void put_text(const char* text, bool crlf) {
+        for (; *text != '$'; ++text) {
+            if (crlf && *text == '\n') {
+                put("\r", 1);
+            }
+            put(text, 1);
+        }
+    }
+
+    // As in the line editor: clang's check of calls through function
+    // pointers needs a C++ runtime the Linux program does not carry.
+#if defined(__clang__)
+    __attribute__((no_sanitize("function")))
+#endif
+    void flush() {
+        sink_(bytes_, used_);
+        used_ = 0;
+    }
+
+private:
+    refusal_sink sink_;
+    char bytes_[refusal_room];
+    std::size_t used_ = 0;
+};
+
+}  // namespace
+
+void write_refusal(const char* argument, bool crlf, refusal_sink sink) {
+    bounded_writer line(sink);
+    line.put_text(refusal_head, crlf);
+    for (const char* at = argument; *at != '\0';) {
+        const escaped_piece piece = escape_next(at);
+        line.put(piece.text, piece.size);
+        at += piece.used;
+    }
+    line.put_text(refusal_tail, crlf);
+    line.flush();
+}

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/utf8.hpp"
+
 // What the first argument asks for. Only the exact spellings count: no
 // abbreviation, no bundling, no case folding.
 enum class option_asked : std::uint8_t { help, version, refused };
@@ -70,36 +72,6 @@ struct escaped_piece {
     char text[4];
 };
 
-// The number of bytes of the well-formed UTF-8 sequence of 2 to 4 bytes
-// that starts at bytes, or 0. Reads no byte past a NUL.
-constexpr std::uint8_t utf8_sequence_size(const unsigned char* bytes) {
-    const unsigned char lead = bytes[0];
-    std::uint8_t size = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        size = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        size = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        size = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (bytes[1] < low || bytes[1] > high) {
-        return 0;
-    }
-    for (std::uint8_t i = 2; i < size; ++i) {
-        if (bytes[i] < 0x80 || bytes[i] > 0xBF) {
-            return 0;
-        }
-    }
-    return size;
-}
-
 // The piece for the bytes at argument, which is not at its NUL.
 constexpr escaped_piece escape_next(const char* argument) {
     const auto byte = static_cast<unsigned char>(argument[0]);
@@ -114,11 +86,11 @@ constexpr escaped_piece escape_next(const char* argument) {
         return piece;
     }
     if (byte >= 0x80) {
-        unsigned char bytes[4] = {byte, 0, 0, 0};
+        std::uint8_t bytes[4] = {byte, 0, 0, 0};
         for (std::size_t i = 1; i < 4 && bytes[i - 1] != 0; ++i) {
-            bytes[i] = static_cast<unsigned char>(argument[i]);
+            bytes[i] = static_cast<std::uint8_t>(argument[i]);
         }
-        const std::uint8_t size = utf8_sequence_size(bytes);
+        const std::uint8_t size = utf8_length(bytes, sizeof bytes);
         const bool c1_control = byte == 0xC2 && bytes[1] < 0xA0;
         if (size > 0 && !c1_control) {
             piece.used = size;
@@ -142,3 +114,20 @@ constexpr escaped_piece escape_next(const char* argument) {
     piece.text[3] = static_cast<char>('0' + (byte & 7));
     return piece;
 }
+
+// The texts that answer help or version as the style has them, in order,
+// ending with a null; null for a refusal.
+const char* const* answer_texts(option_asked asked, option_style style);
+
+// Where the refusal's bytes go: standard error, as the system writes it.
+// Each call brings whole characters, so that a console can convert them.
+using refusal_sink = void (*)(const char* bytes, std::size_t size);
+
+// The room the refusal is gathered in: the line goes out in few writes.
+inline constexpr std::size_t refusal_room = 512;
+
+// The refusal of argument: the head, the argument quoted by escape_next
+// and the tail, gathered and given to sink whenever the next piece would
+// not fit in refusal_room and at the end. With crlf, each LF of the texts
+// goes as CR LF.
+void write_refusal(const char* argument, bool crlf, refusal_sink sink);

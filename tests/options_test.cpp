@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "console/options.hpp"
-#include "platform/windows/command_line.hpp"
+#include "console/windows_command_line.hpp"
 
 #include <string>
 #include <vector>
