@@ -171,6 +171,60 @@ TEST(InputFaults, NonBlockingInputIsWaitedFor) {
     }
 }
 
+// The lowest descriptor a child of this process finds free: it holds
+// what this one holds open across exec (whatever ran the tests left open).
+int lowest_free_in_child() {
+    int fd = 3;
+    for (int flags = 0; (flags = fcntl(fd, F_GETFD)) >= 0 && (flags & FD_CLOEXEC) == 0;) {
+        ++fd;
+    }
+    return fd;
+}
+
+// Two runs on one pipe with no descriptor to spare: a limit that leaves
+// one, for the loader, where the look at a pipe needs a pipe of its own.
+// The pipe is read a byte at a time, and a CR LF is still one line end.
+// What is given up: the byte after a lone CR is taken with it, and an LF
+// that comes later is an empty line to the next reader, as with a look.
+// The lines need no date.
+TEST(InputFaults, PipeWithNoDescriptorToSpare) {
+    const std::string limit = "ulimit -n " + std::to_string(lowest_free_in_child() + 1);
+    struct spare_case {
+        const char* name;
+        std::string input;
+        std::string later_input;  // once the first run has ended
+        std::string out;
+    };
+    const std::string refused = "\r\r\n" + format_error;
+    const spare_case cases[] = {
+        {"CR LF", "1z\r\n2y\r\n", "", head + "1z" + refused + "[122]" + head + "2y" + refused + "[121]"},
+        {"LF", "1z\n2y\n", "", head + "1z" + refused + "[122]" + head + "2y" + refused + "[121]"},
+        {"CR LF, then an empty line", "1z\r\n\r\n", "",
+         head + "1z" + refused + "[122]" + head + refused + "[36]"},
+        {"CR LF LF", "1z\r\n\n", "", head + "1z" + refused + "[122]" + head + refused + "[36]"},
+        {"a lone CR takes the byte after it", "1z\r2y\r", "",
+         head + "1z" + refused + "[122]" + head + "y" + refused + "[121]"},
+        {"the LF after the CR later", "1z\r", "\n2y\n",
+         head + "1z" + refused + "[122]" + head + refused + "[36]"},
+    };
+    for (const spare_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        process_options options;
+        options.input = c.input;
+        options.later_input = c.later_input;
+        options.later_after = "[122]";
+        options.timeout_seconds = hang_seconds;
+        const process_result r = run_process(
+            {"sh", "-c", limit + "; for run in 1 2; do \"$0\"; printf '[%s]' $?; done",
+             COMPLEANNO_BINARY},
+            options);
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
 // An empty message on a datagram socket is an empty line, and taken: the
 // next run gets the next message.
 TEST(InputFaults, EmptyMessageIsAnEmptyLine) {

@@ -415,6 +415,42 @@ TEST(WindowsUnderWine, NowaitPipeIsWaitedFor) {
     }
 }
 
+// Two runs on one Windows named pipe, made by the probe, which the program
+// can look at (a Unix pipe under Wine cannot be): a CR LF is one line end,
+// and the byte after a lone CR is only looked at, so it stays for the
+// second run, as on Linux. The same in message mode, whose reads shorter
+// than the message say ERROR_MORE_DATA with the bytes given; and with the
+// writer left open, where a lone CR must end the line at once, not wait
+// for a byte that will not come. The lines need no date (see above).
+const std::string looked_at_pipe_inputs[] = {
+    "1z\r2y\r",
+    "1z\r\n2y\r\n",
+    "1z\n2y\n",
+    "1z\r\n\n",
+    "1z\n\n",
+    "\r2y\r",
+    "\r\n\r\n",
+    "12\b\bz\r\n3/13/1990\r\n",
+    "1/1/1990 abcdefgh\r2y\r",
+};
+
+TEST(WindowsUnderWine, LookedAtPipeLeavesTheByteAfterALoneCr) {
+    for (const char* mode : {"byte", "message", "open"}) {
+        for (const std::string& input : looked_at_pipe_inputs) {
+            SCOPED_TRACE(std::string(mode) + " " + testing::PrintToString(input));
+            process_options options;
+            options.input = input;
+            const process_result windows =
+                run_with_deadline({WINE64, PIPE_PROBE, mode, COMPLEANNO_EXE}, options);
+            options.stdin_left_open = std::string(mode) == "open";
+            const process_result native = run_with_deadline(
+                {"sh", "-c", "for run in 1 2; do \"$0\"; printf '[%s]' $?; done", COMPLEANNO_BINARY},
+                options);
+            expect_same_run(windows, native);
+        }
+    }
+}
+
 // The command line: what the Linux program answers, with lines ending in
 // CR LF; "/?" is the help too, whose usage line names it and which points
 // to README.txt instead of the manual. Wine writes the command line from

@@ -195,17 +195,32 @@ void read_line_from_file(line_being_read& line) {
     }
 }
 
+// True when a byte can be read from standard input without waiting.
+bool input_has_arrived() {
+    pollfd readable{STDIN_FILENO, POLLIN, 0};
+    int ready = 0;
+    while ((ready = poll(&readable, 1, 0)) < 0 && errno == EINTR) {
+    }
+    return ready > 0 && (readable.revents & POLLIN) != 0;
+}
+
 // Anything that can neither give bytes back nor show them before they are
 // taken (a terminal in its own line mode, a device): one byte at a time,
-// so nothing past the line end is taken. The byte after a CR is not looked
-// at, since it could not be given back.
-void read_line_bytewise(line_being_read& line) {
+// so nothing past the line end is taken. The byte after a CR is not read,
+// since it could not be given back; but on a pipe that cannot be looked at
+// (no descriptor to spare for the look) a CR LF must still be one line
+// end, so there the byte after a CR is read when it has already arrived,
+// and one other than LF is lost to the next reader.
+void read_line_bytewise(line_being_read& line, bool line_feed_after_cr) {
     for (;;) {
         if (read_input(chunk, 1) == 0) {
             return;
         }
         line_end end{};
         (void)take(line, chunk, 1, end);
+        if (end == line_end::cr && line_feed_after_cr && input_has_arrived()) {
+            (void)read_input(chunk, 1);
+        }
         if (end != line_end::none) {
             return;
         }
@@ -345,17 +360,19 @@ std::uint8_t read_line(line_being_read& line) {
         return line.kept;
     }
     if (known && (S_ISFIFO(input.st_mode) || S_ISSOCK(input.st_mode))) {
-        if (read_line_looking_ahead(line, S_ISSOCK(input.st_mode))) {
-            return line.kept;
+        if (!read_line_looking_ahead(line, S_ISSOCK(input.st_mode))) {
+            read_line_bytewise(line, true);
         }
-    } else if (known && (S_ISREG(input.st_mode) || S_ISBLK(input.st_mode)) &&
+        return line.kept;
+    }
+    if (known && (S_ISREG(input.st_mode) || S_ISBLK(input.st_mode)) &&
                lseek(STDIN_FILENO, 0, SEEK_CUR) >= 0) {
         read_line_from_file(line);
         return line.kept;
     }
-    // Anything else, and a pipe that cannot be looked at. When standard
-    // input cannot even be asked what it is, the read says why.
-    read_line_bytewise(line);
+    // Anything else. When standard input cannot even be asked what it is,
+    // the read says why.
+    read_line_bytewise(line, false);
     return line.kept;
 }
 

@@ -154,17 +154,20 @@ public:
     }
 
     // The LF of a CR LF: taken when it is the next byte. A pipe is looked
-    // at first, and one that holds nothing yet is not waited for. A pipe
-    // that cannot be looked at (under Wine, a Unix pipe or socket: error
-    // 50) has its next byte read, waited for as needed, since only reading
-    // it can tell an LF: that is the rest of the line end, and any other
-    // byte is lost to the next reader, which is rarer than a CR LF.
+    // at first, and its next byte read only when the look shows an LF, so
+    // any other byte stays for the next reader; one that holds nothing yet
+    // is not waited for. A pipe that cannot be looked at (under Wine, a
+    // Unix pipe or socket: error 50) has its next byte read, waited for as
+    // needed, since only reading it can tell an LF: that is the rest of
+    // the line end, and any other byte is lost to the next reader, which
+    // is rarer than a CR LF.
     void take_line_feed() {
         if (used_ == filled_) {
             if (type_ == FILE_TYPE_PIPE) {
-                DWORD available = 0;
-                if (PeekNamedPipe(in_, nullptr, 0, nullptr, &available, nullptr) != 0) {
-                    if (available == 0) {
+                char next = 0;
+                DWORD seen = 0;
+                if (PeekNamedPipe(in_, &next, 1, &seen, nullptr, nullptr) != 0) {
+                    if (seen == 0 || next != '\n') {
                         return;
                     }
                 } else if (!cannot_be_looked_at(GetLastError())) {
@@ -201,10 +204,16 @@ private:
     // ERROR_NO_DATA: the run waits for input, as it does on Linux for a
     // non-blocking one, without changing the mode of a handle it may
     // share. Such a pipe offers nothing to wait on, so the read is made
-    // again after a pause. False, with the error as the last error, when
-    // the read fails otherwise.
+    // again after a pause. A pipe in message mode answers a read shorter
+    // than its message by ERROR_MORE_DATA, with the bytes delivered and
+    // the rest of the message left for the next read: bytes read, as from
+    // a byte-mode pipe. False, with the error as the last error, when the
+    // read fails otherwise.
     bool read_waiting(DWORD size, DWORD& n) {
         while (ReadFile(in_, chunk, size, &n, nullptr) == 0) {
+            if (GetLastError() == ERROR_MORE_DATA && n > 0) {
+                break;
+            }
             if (GetLastError() != ERROR_NO_DATA) {
                 return false;
             }
