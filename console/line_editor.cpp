@@ -251,6 +251,9 @@ line_echo::line_echo(character_width width) noexcept : width_(width) {}
 
 line_echo::line_echo(code_page_letter letter) noexcept : letter_(letter) {}
 
+line_echo::line_echo(character_width width, code_page_letter letter) noexcept
+    : width_(width), letter_(letter) {}
+
 key_answer line_echo::keep(std::uint8_t byte) noexcept {
     key_answer answer = nothing();
     if (count_ < sizeof bytes_) {

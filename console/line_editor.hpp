@@ -122,6 +122,8 @@ public:
     // The bytes of a code page, one character each, shown as line_editor
     // shows them; letter must not be null.
     explicit line_echo(code_page_letter letter) noexcept;
+    // One of the two, the other null.
+    line_echo(character_width width, code_page_letter letter) noexcept;
 
     // A byte kept at the end of the line (the 256th and later are ignored).
     key_answer keep(std::uint8_t byte) noexcept;
@@ -140,8 +142,9 @@ private:
     code_page_letter letter_ = nullptr;  // set for a code page, not UTF-8
     std::uint8_t count_ = 0;  // bytes kept
     std::uint8_t shown_ = 0;  // of them, those on the screen; the rest are held
-    std::uint8_t bytes_[255] = {};
+    // Each written before it is read: count_ and shown_ tell how far.
+    std::uint8_t bytes_[255];
     // As line_editor's: size and columns for the first byte of each
     // character shown, 0 for the bytes that follow it.
-    std::uint8_t shape_[255] = {};
+    std::uint8_t shape_[255];
 };

@@ -3,6 +3,8 @@
 
 #include "console/options.hpp"
 
+#include "console/unchecked_call.hpp"
+
 #ifndef COMPLEANNO_VERSION
 #error "COMPLEANNO_VERSION is set by the build, from the project's version"
 #endif
@@ -42,22 +44,6 @@ const char version_text[] =
 const char refusal_head[] = "compleanno: argomento non valido: '$";
 const char refusal_tail[] = "' (vedi compleanno --help)\n$";
 
-const char* const* answer_texts(option_asked asked, option_style style) {
-    static const char* const help_posix[] = {help_usage_posix, help_body, help_more_posix, nullptr};
-    static const char* const help_windows[] = {help_usage_windows, help_body, help_more_windows,
-                                               nullptr};
-    static const char* const version[] = {version_text, nullptr};
-    switch (asked) {
-        case option_asked::help:
-            return style == option_style::windows ? help_windows : help_posix;
-        case option_asked::version:
-            return version;
-        case option_asked::refused:
-            break;
-    }
-    return nullptr;
-}
-
 namespace {
 
 // The bytes of the line so far, given to the sink and emptied when the
@@ -84,12 +70,7 @@ public:
         }
     }
 
-    // As in the line editor: clang's check of calls through function
-    // pointers needs a C++ runtime the Linux program does not carry.
-#if defined(__clang__)
-    __attribute__((no_sanitize("function")))
-#endif
-    void flush() {
+    COMPLEANNO_UNCHECKED_CALL void flush() {
         sink_(bytes_, used_);
         used_ = 0;
     }

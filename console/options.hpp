@@ -115,9 +115,27 @@ constexpr escaped_piece escape_next(const char* argument) {
     return piece;
 }
 
-// The texts that answer help or version as the style has them, in order,
-// ending with a null; null for a refusal.
-const char* const* answer_texts(option_asked asked, option_style style);
+// The texts that answer help or version as the style has them: the i-th,
+// from 0, and null past the last; null for a refusal. Chosen by code, not
+// read from a table of pointers, which the Windows program would have to
+// relocate when it is loaded; and inline, so that a program keeps only the
+// texts of its own style.
+constexpr const char* answer_text(option_asked asked, option_style style, std::uint8_t i) {
+    const bool windows = style == option_style::windows;
+    if (asked == option_asked::version) {
+        return i == 0 ? version_text : nullptr;
+    }
+    if (asked != option_asked::help || i > 2) {
+        return nullptr;
+    }
+    if (i == 1) {
+        return help_body;
+    }
+    if (i == 0) {
+        return windows ? help_usage_windows : help_usage_posix;
+    }
+    return windows ? help_more_windows : help_more_posix;
+}
 
 // Where the refusal's bytes go: standard error, as the system writes it.
 // Each call brings whole characters, so that a console can convert them.

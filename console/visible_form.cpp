@@ -3,6 +3,8 @@
 
 #include "console/visible_form.hpp"
 
+#include "console/unchecked_call.hpp"
+
 namespace {
 
 constexpr std::uint8_t key_delete = 127;
@@ -30,20 +32,11 @@ std::uint8_t control_form(std::uint8_t byte, char* out) {
     return n;
 }
 
-// Clang's check of calls through function pointers needs UBSan's C++
-// runtime, which the program, linked as C, does not carry; the compiler
-// checks the type here.
-#if defined(__clang__)
-__attribute__((no_sanitize("function")))
-#endif
-bool is_letter(code_page_letter letter, std::uint8_t byte) {
+COMPLEANNO_UNCHECKED_CALL bool is_letter(code_page_letter letter, std::uint8_t byte) {
     return letter(byte);
 }
 
-#if defined(__clang__)
-__attribute__((no_sanitize("function")))
-#endif
-std::uint8_t width_of(character_width width, const std::uint8_t* bytes, std::uint8_t size) {
+COMPLEANNO_UNCHECKED_CALL std::uint8_t width_of(character_width width, const std::uint8_t* bytes, std::uint8_t size) {
     return width(bytes, size);
 }
 

@@ -27,8 +27,9 @@ void answer_arguments(int argc, char** argv) {
         write_refusal(argument, false, write_error);
         terminate_with_return_code(usage_status);
     }
-    for (const char* const* text = answer_texts(asked, option_style::posix); *text != nullptr; ++text) {
-        display_string(*text);
+    std::uint8_t i = 0;
+    while (const char* const text = answer_text(asked, option_style::posix, i++)) {
+        display_string(text);
     }
     terminate_with_return_code(0);
 }

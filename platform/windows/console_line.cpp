@@ -50,7 +50,11 @@ void find_letters(UINT code_page) {
     }
 }
 
+}  // namespace
+
 bool is_code_page_letter(std::uint8_t byte) { return letters[byte & 0x7F]; }
+
+namespace {
 
 
 // How long the editor waits for the rest of a key's bytes; a console
@@ -64,6 +68,7 @@ constexpr std::uint8_t left_arrow[] = {27, '[', 'D'};
 // is decoded and written as the characters it holds, whatever the
 // console's output code page. Elsewhere its bytes are written as they are.
 HANDLE console_output = nullptr;
+UINT output_code_page = 0;
 
 bool write_to_console(UINT code_page, const char* bytes, int size, DWORD& error) {
     WCHAR wide[line_editor_echo_room];
@@ -238,70 +243,19 @@ bool read_console_line(std::uint8_t* text, std::uint8_t max_kept, std::uint8_t& 
 
 std::uint8_t one_column_utf8(const std::uint8_t*, std::uint8_t) { return 1; }
 
-bool console_echo::open() {
+bool open_console_echo(UINT& code_page) {
     const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD mode = 0;
     if (GetConsoleMode(out, &mode) == 0) {
         return false;
     }
     console_output = out;
-    code_page_ = GetConsoleOutputCP();
-    find_letters(code_page_);
+    output_code_page = GetConsoleOutputCP();
+    find_letters(output_code_page);
+    code_page = output_code_page;
     return true;
 }
 
-bool console_echo::show(const key_answer& answer, DWORD& error) {
-    return answer.echo_size == 0 ||
-           write_to_console(code_page_, answer.echo, answer.echo_size, error);
-}
-
-bool console_echo::keep(std::uint8_t byte, DWORD& error) {
-    if (code_page_ == CP_UTF8) {
-        return show(utf8_.keep(byte), error);
-    }
-    // A byte of the code page: a letter as it is, a control byte as ^X and
-    // any other byte from 0x80 up as M- and the form of its low seven bits.
-    key_answer answer{};
-    char* out = answer.echo;
-    std::uint8_t size = 0;
-    if (byte >= 0x80 && !is_code_page_letter(byte)) {
-        out[size++] = 'M';
-        out[size++] = '-';
-        const auto low = static_cast<std::uint8_t>(byte & 0x7F);
-        size = static_cast<std::uint8_t>(size + visible_form(&low, 1, out + size));
-    } else if (byte >= 0x80) {
-        out[size++] = static_cast<char>(byte);
-    } else {
-        size = visible_form(&byte, 1, out);
-    }
-    answer.echo_size = size;
-    if (count_ < sizeof columns_) {
-        columns_[count_++] = size;
-    }
-    return show(answer, error);
-}
-
-bool console_echo::take_back(DWORD& error) {
-    if (code_page_ == CP_UTF8) {
-        return show(utf8_.take_back(), error);
-    }
-    if (count_ == 0) {
-        return true;
-    }
-    key_answer answer{};
-    const std::uint8_t columns = columns_[--count_];
-    const char pattern[] = {'\b', ' ', '\b'};
-    for (const char c : pattern) {
-        for (std::uint8_t i = 0; i < columns; ++i) {
-            answer.echo[answer.echo_size++] = c;
-        }
-    }
-    return show(answer, error);
-}
-
-bool console_echo::end_line(DWORD& error) {
-    if (code_page_ == CP_UTF8 && !show(utf8_.finish(), error)) {
-        return false;
-    }
-    return write_to_console(code_page_, "\r", 1, error);
+bool echo_on_console(const char* bytes, std::size_t size, DWORD& error) {
+    return write_to_console(output_code_page, bytes, static_cast<int>(size), error);
 }

@@ -62,9 +62,9 @@ void answer_arguments() {
         write_refusal(argument, true, write_error);
         terminate_with_return_code(usage_status);
     }
-    for (const char* const* text = answer_texts(asked, option_style::windows); *text != nullptr;
-         ++text) {
-        display_lines(*text);
+    std::uint8_t i = 0;
+    while (const char* const text = answer_text(asked, option_style::windows, i++)) {
+        display_lines(text);
     }
     terminate_with_return_code(0);
 }

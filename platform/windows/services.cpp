@@ -6,6 +6,7 @@
 
 #include "platform/services.hpp"
 
+#include "console/redirected_line.hpp"
 #include "platform/windows/console_line.hpp"
 
 #include <windows.h>
@@ -161,7 +162,7 @@ public:
     // needed, since only reading it can tell an LF: that is the rest of
     // the line end, and any other byte is lost to the next reader, which
     // is rarer than a CR LF.
-    void take_line_feed() {
+    void take_line_feed(redirected_line& line) {
         if (used_ == filled_) {
             if (type_ == FILE_TYPE_PIPE) {
                 char next = 0;
@@ -180,9 +181,7 @@ public:
                 return;
             }
         }
-        if (chunk[used_] == '\n') {
-            ++used_;
-        }
+        used_ += static_cast<DWORD>(line.take(chunk + used_, 1));
     }
 
     void give_back_rest() {
@@ -248,69 +247,43 @@ private:
     DWORD filled_ = 0;
 };
 
-constexpr std::uint8_t key_backspace = 8;
-constexpr std::uint8_t key_line_feed = 10;
-constexpr std::uint8_t key_carriage_return = 13;
+void put_echo(const char* bytes, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+        put_byte(bytes[i]);
+    }
+}
 
-// One line of redirected input as DOS takes it: up to LF, CR (with the LF
-// that follows it, as one line end) or the end of input. At most max_kept
-// characters are kept and echoed; the rest of a longer line is dropped. A
-// backspace takes the last kept character back, echoed as BS, blank, BS,
-// and on an empty line does nothing. Every other byte is a character.
-// echo is false for a console left in its own line input, which has
-// echoed the line itself.
+void put_console_echo(const char* bytes, std::size_t size) {
+    DWORD error = 0;
+    if (!echo_on_console(bytes, size, error)) {
+        fail_on_output(error);
+    }
+}
+
+// One line of redirected input (console/redirected_line.hpp says how DOS
+// takes it), and nothing past it: what was read past its end is given
+// back. echo is false for a console left in its own line input, which has
+// echoed the line itself; on a console the echo shows no byte raw that
+// the console would act on.
 std::uint8_t read_redirected_line(HANDLE in, std::uint8_t* text, std::uint8_t max_kept,
                                   bool echo) {
     input_bytes bytes(in);
-    // On a console the echo shows no byte raw that the console would act on.
-    console_echo on_console;
-    const bool to_console = echo && on_console.open();
-    DWORD error = 0;
-    std::uint8_t kept = 0;
+    UINT code_page = 0;
+    const bool to_console = echo && open_console_echo(code_page);
+    const bool utf8 = code_page == CP_UTF8;
+    redirected_line line(text, max_kept,
+                         !echo ? nullptr : to_console ? put_console_echo : put_echo,
+                         to_console && utf8 ? one_column_utf8 : nullptr,
+                         to_console && !utf8 ? is_code_page_letter : nullptr);
     std::uint8_t byte = 0;
-    while (bytes.next(byte)) {
-        if (byte == key_line_feed) {
-            break;
-        }
-        if (byte == key_carriage_return) {
-            bytes.take_line_feed();
-            break;
-        }
-        if (byte == key_backspace) {
-            if (kept > 0) {
-                --kept;
-                if (to_console) {
-                    if (!on_console.take_back(error)) {
-                        fail_on_output(error);
-                    }
-                } else if (echo) {
-                    put_byte('\b');
-                    put_byte(' ');
-                    put_byte('\b');
-                }
-            }
-            continue;
-        }
-        if (kept < max_kept) {
-            text[kept++] = byte;
-            if (to_console) {
-                if (!on_console.keep(byte, error)) {
-                    fail_on_output(error);
-                }
-            } else if (echo) {
-                put_byte(static_cast<char>(byte));
-            }
-        }
+    while (line.end() == line_end::none && bytes.next(byte)) {
+        (void)line.take(&byte, 1);
+    }
+    if (line.end() == line_end::cr_open) {
+        bytes.take_line_feed(line);
     }
     bytes.give_back_rest();
-    if (to_console) {
-        if (!on_console.end_line(error)) {
-            fail_on_output(error);
-        }
-    } else if (echo) {
-        put_byte('\r');
-    }
-    return kept;
+    return line.finish();
 }
 
 }  // namespace
