@@ -8,6 +8,7 @@
 
 #include "platform/services.hpp"
 
+#include "console/output_buffer.hpp"
 #include "console/redirected_line.hpp"
 #include "platform/posix/locale_width.hpp"
 #include "platform/posix/terminal_line.hpp"
@@ -26,9 +27,7 @@
 
 namespace {
 
-// More than a whole run ever prints; a fuller buffer is written out early.
-char output[512];
-std::size_t output_used = 0;
+output_buffer output{};
 
 // The status a run ends with when its input cannot be read or its own
 // output cannot be written.
@@ -56,26 +55,19 @@ constexpr int io_failure_status = 74;
     fail_with("compleanno: impossibile leggere lo standard input: ", error);
 }
 
-void flush_output() {
-    if (!write_all(output, output_used)) {
+void write_output(const char* bytes, std::size_t size) {
+    if (!write_all(bytes, size)) {
         fail_on_output(errno);
     }
-    output_used = 0;
 }
 
-void put_byte(char c) {
-    if (output_used == sizeof output) {
-        flush_output();
-    }
-    output[output_used++] = c;
+void flush_output() {
+    write_output(output.bytes, output.used);
+    output.used = 0;
 }
 
-// The echo of redirected input, into the output buffer.
-void put_echo(const char* bytes, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) {
-        put_byte(bytes[i]);
-    }
-}
+// The texts, and the echo of redirected input.
+void put_output(const char* bytes, std::size_t size) { output.put(bytes, size, write_output); }
 
 std::uint8_t chunk[4096];
 
@@ -309,17 +301,13 @@ void read_line(redirected_line& line) {
 
 }  // namespace
 
-void display_string(const char* text) {
-    for (; *text != '$'; ++text) {
-        put_byte(*text);
-    }
-}
+void display_string(const char* text) { put_output(text, dollar_text_size(text)); }
 
 void buffered_keyboard_input(line_buffer_record& buffer) {
     // The prompt's line as it stands on the screen, to draw it again after
     // a stop: what the buffer holds after its last line feed.
-    std::size_t line_start = output_used;
-    while (line_start > 0 && output[line_start - 1] != '\n') {
+    std::size_t line_start = output.used;
+    while (line_start > 0 && output.bytes[line_start - 1] != '\n') {
         --line_start;
     }
     std::uint8_t room = buffer.capacity;
@@ -333,7 +321,7 @@ void buffered_keyboard_input(line_buffer_record& buffer) {
         std::uint8_t typed = 0;
         int error = 0;
         const terminal_read outcome = read_terminal_line(buffer.text, max_kept, typed, error,
-                                                         output, output_used, line_start);
+                                                         output.bytes, output.used, line_start);
         switch (outcome) {
             case terminal_read::done:
                 buffer.count = typed;
@@ -360,7 +348,7 @@ void buffered_keyboard_input(line_buffer_record& buffer) {
         // The widths of characters, to take one off the screen whole.
         (void)std::setlocale(LC_CTYPE, "");
     }
-    redirected_line line(buffer.text, max_kept, terminal ? nullptr : put_echo,
+    redirected_line line(buffer.text, max_kept, terminal ? nullptr : put_output,
                          shown ? locale_width : nullptr);
     read_line(line);
     const std::uint8_t count = line.finish();
@@ -385,9 +373,8 @@ void terminate_with_return_code(std::uint8_t code) {
     // interpreter starts its prompt on a fresh line by itself; a Unix shell
     // does not, so on a terminal the line is ended here. Piped and
     // redirected output keeps the DOS program's bytes.
-    if (output_used > 0 && output[output_used - 1] != '\n' && isatty(STDOUT_FILENO) != 0) {
-        put_byte('\r');
-        put_byte('\n');
+    if (output.ends_within_line() && isatty(STDOUT_FILENO) != 0) {
+        put_output("\r\n", 2);
     }
     flush_output();
     _exit(code);

@@ -9,6 +9,7 @@
 
 #include "platform/services.hpp"
 
+#include "console/output_buffer.hpp"
 #include "platform/web/page.hpp"
 
 #define COMPLEANNO_IMPORT(name) __attribute__((import_module("page"), import_name(#name)))
@@ -21,26 +22,22 @@ COMPLEANNO_IMPORT(width) std::uint32_t page_width(const std::uint8_t* bytes, std
 
 namespace {
 
-// More than a whole run ever prints, as on Linux: one write to the page
-// for each call it makes into the program.
-char output[512];
-std::uint32_t output_used = 0;
+// As on Linux: one write to the page for each call it makes into the
+// program.
+output_buffer output{};
+
+void write_page(const char* bytes, std::size_t size) {
+    page_write(bytes, static_cast<std::uint32_t>(size));
+}
 
 }  // namespace
 
-void put_bytes(const char* bytes, std::uint32_t size) {
-    for (std::uint32_t i = 0; i < size; ++i) {
-        if (output_used == sizeof output) {
-            flush_output();
-        }
-        output[output_used++] = bytes[i];
-    }
-}
+void put_bytes(const char* bytes, std::uint32_t size) { output.put(bytes, size, write_page); }
 
 void flush_output() {
-    if (output_used > 0) {
-        page_write(output, output_used);
-        output_used = 0;
+    if (output.used > 0) {
+        write_page(output.bytes, output.used);
+        output.used = 0;
     }
 }
 
@@ -49,11 +46,7 @@ std::uint8_t character_columns(const std::uint8_t* bytes, std::uint8_t size) {
 }
 
 void display_string(const char* text) {
-    std::uint32_t size = 0;
-    while (text[size] != '$') {
-        ++size;
-    }
-    put_bytes(text, size);
+    put_bytes(text, static_cast<std::uint32_t>(dollar_text_size(text)));
 }
 
 // year << 16 | month << 8 | day, as the page's Date gives them locally.
@@ -66,7 +59,7 @@ system_date get_system_date() {
 void terminate_with_return_code(std::uint8_t code) {
     // The screen is a terminal's: a rejection's message is ended here as on
     // a Linux terminal, so that the next run starts on a line of its own.
-    if (output_used > 0 && output[output_used - 1] != '\n') {
+    if (output.ends_within_line()) {
         put_bytes("\r\n", 2);
     }
     flush_output();

@@ -6,6 +6,7 @@
 
 #include "platform/services.hpp"
 
+#include "console/output_buffer.hpp"
 #include "console/redirected_line.hpp"
 #include "platform/windows/console_line.hpp"
 
@@ -13,9 +14,7 @@
 
 namespace {
 
-// More than a whole run ever prints; a fuller buffer is written out early.
-char output[512];
-DWORD output_used = 0;
+output_buffer output{};
 
 // The status a run ends with when its input cannot be read or its own
 // output cannot be written.
@@ -118,20 +117,20 @@ bool write_all(const char* bytes, DWORD size, DWORD& error) {
 
 namespace {
 
-void flush_output() {
+void write_output(const char* bytes, std::size_t size) {
     DWORD error = 0;
-    if (!write_all(output, output_used, error)) {
+    if (!write_all(bytes, static_cast<DWORD>(size), error)) {
         fail_on_output(error);
     }
-    output_used = 0;
 }
 
-void put_byte(char c) {
-    if (output_used == sizeof output) {
-        flush_output();
-    }
-    output[output_used++] = c;
+void flush_output() {
+    write_output(output.bytes, output.used);
+    output.used = 0;
 }
+
+// The texts, and the echo of redirected input.
+void put_output(const char* bytes, std::size_t size) { output.put(bytes, size, write_output); }
 
 // Static, not on the stack: a frame over a page would need the C runtime's
 // stack probe.
@@ -247,12 +246,6 @@ private:
     DWORD filled_ = 0;
 };
 
-void put_echo(const char* bytes, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) {
-        put_byte(bytes[i]);
-    }
-}
-
 void put_console_echo(const char* bytes, std::size_t size) {
     DWORD error = 0;
     if (!echo_on_console(bytes, size, error)) {
@@ -272,7 +265,7 @@ std::uint8_t read_redirected_line(HANDLE in, std::uint8_t* text, std::uint8_t ma
     const bool to_console = echo && open_console_echo(code_page);
     const bool utf8 = code_page == CP_UTF8;
     redirected_line line(text, max_kept,
-                         !echo ? nullptr : to_console ? put_console_echo : put_echo,
+                         !echo ? nullptr : to_console ? put_console_echo : put_output,
                          to_console && utf8 ? one_column_utf8 : nullptr,
                          to_console && !utf8 ? is_code_page_letter : nullptr);
     std::uint8_t byte = 0;
@@ -288,11 +281,7 @@ std::uint8_t read_redirected_line(HANDLE in, std::uint8_t* text, std::uint8_t ma
 
 }  // namespace
 
-void display_string(const char* text) {
-    for (; *text != '$'; ++text) {
-        put_byte(*text);
-    }
-}
+void display_string(const char* text) { put_output(text, dollar_text_size(text)); }
 
 void buffered_keyboard_input(line_buffer_record& buffer) {
     std::uint8_t room = buffer.capacity;
