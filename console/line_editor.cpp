@@ -269,34 +269,38 @@ key_answer line_echo::take_back() noexcept {
         return answer;
     }
     --count_;
+    // The bytes that stay on the screen: those before the character the
+    // byte taken back showed in, if it showed; what is left of that
+    // character is held.
+    std::uint8_t staying = shown_;
     if (count_ < shown_) {
-        // It showed: the whole character it was part of leaves the screen,
-        // and what is left of that character is held.
+        staying = static_cast<std::uint8_t>(shown_ - 1);
+        while (staying > 0 && shape_[staying] == 0) {
+            --staying;
+        }
+    }
+    // Nothing held: the bytes shown last may be the start of a sequence
+    // again, cut off only by a byte now taken back (a lead byte shown
+    // alone, and the continuations shown after it). They leave the screen
+    // too and are held, so that the screen shows what the line holds.
+    for (std::uint8_t back = 1; count_ == staying && back <= 3 && back <= staying; ++back) {
+        const auto from = static_cast<std::uint8_t>(staying - back);
+        if (letter_ != nullptr || utf8_size(bytes_[from]) <= back) {
+            continue;
+        }
+        if (utf8_fitting(bytes_ + from, back) == back) {
+            staying = from;
+        }
+        break;
+    }
+    // Off the screen, the last character first.
+    while (shown_ > staying) {
         std::uint8_t start = static_cast<std::uint8_t>(shown_ - 1);
         while (start > 0 && shape_[start] == 0) {
             --start;
         }
         unshow(start, answer);
         answer.action = key_action::erase;
-    }
-    if (count_ != shown_) {
-        return answer;  // the start of a sequence is held
-    }
-    // Nothing held: the bytes shown last may be the start of a sequence
-    // again, cut off only by a byte now taken back (a lead byte shown
-    // alone, and the continuations shown after it). They leave the screen
-    // and are held, so that the screen shows what the line holds.
-    for (std::uint8_t back = 1; back <= 3 && back <= shown_; ++back) {
-        const auto from = static_cast<std::uint8_t>(shown_ - back);
-        if (letter_ != nullptr || utf8_size(bytes_[from]) <= back) {
-            continue;
-        }
-        const bool prefix = utf8_fitting(bytes_ + from, back) == back;
-        while (prefix && shown_ > from) {
-            unshow(static_cast<std::uint8_t>(shown_ - 1), answer);
-            answer.action = key_action::erase;
-        }
-        break;
     }
     return answer;
 }

@@ -46,6 +46,10 @@ public:
     constexpr line_editor(std::uint8_t* text, std::uint8_t max_kept,
                           code_page_letter letter) noexcept
         : text_(text), max_kept_(max_kept), letter_(letter) {}
+    // One of the two, the other null.
+    constexpr line_editor(std::uint8_t* text, std::uint8_t max_kept, character_width width,
+                          code_page_letter letter) noexcept
+        : text_(text), max_kept_(max_kept), width_(width), letter_(letter) {}
 
     // One byte read from the keyboard.
     key_answer feed(std::uint8_t byte) noexcept;

@@ -42,21 +42,6 @@ constexpr option_asked option_of(const char* argument, option_style style) {
 // The status after a refused argument, as sysexits.h has EX_USAGE.
 inline constexpr std::uint8_t usage_status = 64;
 
-// The texts, each ending in '$' for display_string, in plain ASCII like
-// the dialogue's (an accent is the letter and an apostrophe), with lines
-// ending in LF: a program whose lines end otherwise writes its own line
-// end for each LF. The help is its usage line, the body, and where to
-// read more, each as the style has it.
-extern const char help_usage_posix[];
-extern const char help_usage_windows[];
-extern const char help_body[];
-extern const char help_more_posix[];
-extern const char help_more_windows[];
-extern const char version_text[];
-// A refusal is the head, the argument quoted, and the tail.
-extern const char refusal_head[];
-extern const char refusal_tail[];
-
 // The quoted form of a refused argument, safe to show on a terminal, taken
 // piece by piece: printable ASCII and well-formed UTF-8 stand for
 // themselves, except that ' and \ are written \' and \\; BEL, BS, TAB, LF,
@@ -116,26 +101,12 @@ constexpr escaped_piece escape_next(const char* argument) {
 }
 
 // The texts that answer help or version as the style has them: the i-th,
-// from 0, and null past the last; null for a refusal. Chosen by code, not
-// read from a table of pointers, which the Windows program would have to
-// relocate when it is loaded; and inline, so that a program keeps only the
-// texts of its own style.
-constexpr const char* answer_text(option_asked asked, option_style style, std::uint8_t i) {
-    const bool windows = style == option_style::windows;
-    if (asked == option_asked::version) {
-        return i == 0 ? version_text : nullptr;
-    }
-    if (asked != option_asked::help || i > 2) {
-        return nullptr;
-    }
-    if (i == 1) {
-        return help_body;
-    }
-    if (i == 0) {
-        return windows ? help_usage_windows : help_usage_posix;
-    }
-    return windows ? help_more_windows : help_more_posix;
-}
+// from 0, and null past the last; null for a refusal. Each ends in '$' for
+// display_string, in plain ASCII like the dialogue's (an accent is the
+// letter and an apostrophe), with lines ending in LF: a program whose
+// lines end otherwise writes its own line end for each LF. The help is its
+// usage line, the body, and where to read more, each as the style has it.
+const char* answer_text(option_asked asked, option_style style, std::uint8_t i);
 
 // Where the refusal's bytes go: standard error, as the system writes it.
 // Each call brings whole characters, so that a console can convert them.
@@ -144,8 +115,8 @@ using refusal_sink = void (*)(const char* bytes, std::size_t size);
 // The room the refusal is gathered in: the line goes out in few writes.
 inline constexpr std::size_t refusal_room = 512;
 
-// The refusal of argument: the head, the argument quoted by escape_next
-// and the tail, gathered and given to sink whenever the next piece would
+// The refusal of argument: a head, the argument quoted by escape_next
+// and a tail, gathered and given to sink whenever the next piece would
 // not fit in refusal_room and at the end. With crlf, each LF of the texts
 // goes as CR LF.
 void write_refusal(const char* argument, bool crlf, refusal_sink sink);

@@ -31,9 +31,15 @@ bool read_console_line(std::uint8_t* text, std::uint8_t max_kept, std::uint8_t& 
 // ends before its line is read.
 void give_back_console();
 
-// Writes all of bytes to standard output; false, with the Win32 error in
-// error, when it refuses them.
-bool write_all(const char* bytes, DWORD size, DWORD& error);
+// Writes all of bytes to handle, going on after a partial write: as they
+// are, or, with code_page not 0 (the handle is a console), decoded from
+// that code page and written as the characters they are, whatever the
+// console's own code page; so a call brings whole characters, at most
+// write_room bytes to a console. False, with the Win32 error in error,
+// when the handle refuses them (a write that takes nothing counts as an
+// input/output error).
+inline constexpr int write_room = 512;
+bool write_all(HANDLE handle, UINT code_page, const char* bytes, DWORD size, DWORD& error);
 
 // A console with UTF-8 as its code page shows each character in a column.
 std::uint8_t one_column_utf8(const std::uint8_t* bytes, std::uint8_t size);

@@ -12,6 +12,7 @@
 #include "console/options.hpp"
 #include "console/windows_command_line.hpp"
 #include "platform/services.hpp"
+#include "platform/windows/console_line.hpp"
 
 #include <windows.h>
 
@@ -28,22 +29,16 @@ void display_lines(const char* text) {
     }
 }
 
-HANDLE error_handle = nullptr;
-bool error_console = false;
-wchar_t wide[refusal_room];
+// The refusal's pieces convert whole for a console.
+static_assert(refusal_room <= write_room);
 
-// The refusal's pieces end between characters, so each converts whole for
-// a console. Best effort: there is nobody else to tell if standard error
-// fails.
+HANDLE error_handle = nullptr;
+UINT error_code_page = 0;  // CP_UTF8 for a console
+
+// Best effort: there is nobody else to tell if standard error fails.
 void write_error(const char* bytes, std::size_t size) {
-    DWORD written = 0;
-    if (error_console) {
-        const int units = MultiByteToWideChar(CP_UTF8, 0, bytes, static_cast<int>(size), wide,
-                                              sizeof wide / sizeof wide[0]);
-        (void)WriteConsoleW(error_handle, wide, static_cast<DWORD>(units), &written, nullptr);
-    } else {
-        (void)WriteFile(error_handle, bytes, static_cast<DWORD>(size), &written, nullptr);
-    }
+    DWORD error = 0;
+    (void)write_all(error_handle, error_code_page, bytes, static_cast<DWORD>(size), error);
 }
 
 }  // namespace
@@ -58,7 +53,7 @@ void answer_arguments() {
     if (asked == option_asked::refused) {
         error_handle = GetStdHandle(STD_ERROR_HANDLE);
         DWORD mode = 0;
-        error_console = GetConsoleMode(error_handle, &mode) != 0;
+        error_code_page = GetConsoleMode(error_handle, &mode) != 0 ? CP_UTF8 : 0;
         write_refusal(argument, true, write_error);
         terminate_with_return_code(usage_status);
     }

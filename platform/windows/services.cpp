@@ -43,17 +43,13 @@ const char* reason_of(DWORD error) {
     }
 }
 
-DWORD length_of(const char* text) {
-    DWORD n = 0;
-    while (text[n] != '\0') {
-        ++n;
-    }
-    return n;
-}
-
 void write_error_text(HANDLE error_handle, const char* text) {
-    DWORD written = 0;
-    (void)WriteFile(error_handle, text, length_of(text), &written, nullptr);
+    DWORD size = 0;
+    while (text[size] != '\0') {
+        ++size;
+    }
+    DWORD error = 0;
+    (void)write_all(error_handle, 0, text, size, error);
 }
 
 // One line on standard error naming the cause, then the end of the run.
@@ -94,14 +90,25 @@ bool is_end_of_input(DWORD error) {
 
 }  // namespace
 
-// Writes all of bytes to standard output, going on after a partial write.
-// False, with the error in error, when standard output refuses them (a
-// write that takes nothing counts as an input/output error).
-bool write_all(const char* bytes, DWORD size, DWORD& error) {
-    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    while (size > 0) {
+// The one writer of the program: the output, the echo on a console, the
+// refusal and the cause of a failure all come here.
+bool write_all(HANDLE handle, UINT code_page, const char* bytes, DWORD size, DWORD& error) {
+    // Static, not on the stack: the room of the refusal's pieces.
+    static WCHAR wide[write_room];
+    const void* next = bytes;
+    DWORD left = size;
+    DWORD unit = 1;
+    if (code_page != 0) {
+        left = static_cast<DWORD>(
+            MultiByteToWideChar(code_page, 0, bytes, static_cast<int>(size), wide, write_room));
+        next = wide;
+        unit = sizeof wide[0];
+    }
+    while (left > 0) {
         DWORD written = 0;
-        if (WriteFile(out, bytes, size, &written, nullptr) == 0) {
+        const BOOL ok = code_page != 0 ? WriteConsoleW(handle, next, left, &written, nullptr)
+                                       : WriteFile(handle, next, left, &written, nullptr);
+        if (ok == 0) {
             error = GetLastError();
             return false;
         }
@@ -109,8 +116,8 @@ bool write_all(const char* bytes, DWORD size, DWORD& error) {
             error = ERROR_IO_DEVICE;
             return false;
         }
-        bytes += written;
-        size -= written;
+        next = static_cast<const char*>(next) + written * unit;
+        left -= written;
     }
     return true;
 }
@@ -119,7 +126,7 @@ namespace {
 
 void write_output(const char* bytes, std::size_t size) {
     DWORD error = 0;
-    if (!write_all(bytes, static_cast<DWORD>(size), error)) {
+    if (!write_all(GetStdHandle(STD_OUTPUT_HANDLE), 0, bytes, static_cast<DWORD>(size), error)) {
         fail_on_output(error);
     }
 }
