@@ -102,3 +102,17 @@ void write_refusal(const char* argument, bool crlf, refusal_sink sink) {
     line.put_text("' (vedi compleanno --help)\n$", crlf);
     line.flush();
 }
+
+COMPLEANNO_UNCHECKED_CALL std::uint8_t answer_option(const char* argument, option_style style,
+                                                     answer_sink show, refusal_sink refuse) {
+    const option_asked asked = option_of(argument, style);
+    if (asked == option_asked::refused) {
+        write_refusal(argument, style == option_style::windows, refuse);
+        return usage_status;
+    }
+    std::uint8_t i = 0;
+    while (const char* const text = answer_text(asked, style, i++)) {
+        show(text);
+    }
+    return 0;
+}

@@ -120,3 +120,14 @@ inline constexpr std::size_t refusal_room = 512;
 // not fit in refusal_room and at the end. With crlf, each LF of the texts
 // goes as CR LF.
 void write_refusal(const char* argument, bool crlf, refusal_sink sink);
+
+// Where the texts of the help and the version go: the output service,
+// whose failure ends the run.
+using answer_sink = void (*)(const char* text);
+
+// The whole answer to a command line whose first argument is argument:
+// the help or the version, each text in turn to show, and status 0; or
+// the refusal to refuse (with CR LF line ends in the Windows style), and
+// usage_status. Gives the status the run ends with.
+std::uint8_t answer_option(const char* argument, option_style style, answer_sink show,
+                           refusal_sink refuse);

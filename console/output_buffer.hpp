@@ -16,26 +16,49 @@ constexpr std::size_t dollar_text_size(const char* text) {
     return size;
 }
 
-struct output_buffer {
-    // More than a whole run ever prints; a fuller buffer is written early.
-    char bytes[512];
-    std::size_t used;
+// Where the bytes go when the buffer is written out: the platform's
+// writing, whose failure ends the run.
+using output_writer = void (*)(const char* bytes, std::size_t size);
 
-    // Adds the bytes; whenever the buffer is full, what it holds is given
-    // to write(bytes, used) first and the buffer starts again empty.
-    template <typename Write>
-    void put(const char* from, std::size_t size, Write write) {
+// The writer is a template argument, not a member: so a buffer holds only
+// zeroes until it is used, and takes no room in the program's file.
+template <output_writer write>
+class output_buffer {
+public:
+    // Adds the bytes; whenever the buffer is full, what it holds is written
+    // first and the buffer starts again empty.
+    void put(const char* bytes, std::size_t size) {
         for (std::size_t i = 0; i < size; ++i) {
-            if (used == sizeof bytes) {
-                write(bytes, used);
-                used = 0;
+            if (used_ == sizeof bytes_) {
+                flush();
             }
-            bytes[used++] = from[i];
+            bytes_[used_++] = bytes[i];
         }
     }
+
+    // A text that ends in '$', without the '$'.
+    void put_text(const char* text) { put(text, dollar_text_size(text)); }
+
+    // Writes what it holds, if anything, and starts again empty.
+    void flush() {
+        if (used_ > 0) {
+            write(bytes_, used_);
+            used_ = 0;
+        }
+    }
+
+    // What it holds: the bytes not yet written, and how many. A reader that
+    // writes them itself empties the buffer by setting the count to 0.
+    const char* bytes() const { return bytes_; }
+    std::size_t& used() { return used_; }
 
     // True when what it holds ends within a line: a rejection's message
     // ends with no line break, as DOS's command interpreter starts its
     // prompt on a fresh line by itself.
-    bool ends_within_line() const { return used > 0 && bytes[used - 1] != '\n'; }
+    bool ends_within_line() const { return used_ > 0 && bytes_[used_ - 1] != '\n'; }
+
+private:
+    // More than a whole run ever prints; a fuller buffer is written early.
+    char bytes_[512];
+    std::size_t used_;
 };

@@ -361,16 +361,23 @@ void count_write(const char*, std::size_t size) { writes.push_back(size); }
 TEST(OutputBuffer, WritesOnlyWhenFullAndStartsAgainEmpty) {
     for (const std::size_t size : {0, 1, 511, 512, 513, 1024, 1025}) {
         SCOPED_TRACE(size);
-        output_buffer output{};
+        static output_buffer<count_write> output;
+        output.used() = 0;
         writes.clear();
         const std::string bytes(size, 'x');
-        output.put(bytes.data(), bytes.size(), count_write);
+        output.put(bytes.data(), bytes.size());
         const std::size_t full = size == 0 ? 0 : (size - 1) / 512;
         EXPECT_EQ(writes, std::vector<std::size_t>(full, 512));
-        EXPECT_EQ(output.used, size - 512 * full);
+        EXPECT_EQ(output.used(), size - 512 * full);
         EXPECT_EQ(output.ends_within_line(), size > 0);
-        output.put("\n", 1, count_write);
+        output.put_text("\n$");
         EXPECT_FALSE(output.ends_within_line());
+        // Written out whole, and only when it holds something.
+        output.flush();
+        output.flush();
+        EXPECT_EQ(writes.size(), full + (size == 512 || size == 1024 ? 2 : 1));
+        EXPECT_EQ(writes.back(), size % 512 + 1);
+        EXPECT_EQ(output.used(), 0u);
     }
     static_assert(dollar_text_size("abc$") == 3 && dollar_text_size("$") == 0);
 }

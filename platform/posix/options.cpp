@@ -21,15 +21,6 @@ void write_error(const char* bytes, std::size_t size) {
 }  // namespace
 
 void answer_arguments(int argc, char** argv) {
-    const char* const argument = argc > 1 ? argv[1] : "";
-    const option_asked asked = option_of(argument, option_style::posix);
-    if (asked == option_asked::refused) {
-        write_refusal(argument, false, write_error);
-        terminate_with_return_code(usage_status);
-    }
-    std::uint8_t i = 0;
-    while (const char* const text = answer_text(asked, option_style::posix, i++)) {
-        display_string(text);
-    }
-    terminate_with_return_code(0);
+    terminate_with_return_code(
+        answer_option(argc > 1 ? argv[1] : "", option_style::posix, display_string, write_error));
 }

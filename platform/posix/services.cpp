@@ -27,7 +27,6 @@
 
 namespace {
 
-output_buffer output{};
 
 // The status a run ends with when its input cannot be read or its own
 // output cannot be written.
@@ -61,13 +60,10 @@ void write_output(const char* bytes, std::size_t size) {
     }
 }
 
-void flush_output() {
-    write_output(output.bytes, output.used);
-    output.used = 0;
-}
+output_buffer<write_output> output;
 
-// The texts, and the echo of redirected input.
-void put_output(const char* bytes, std::size_t size) { output.put(bytes, size, write_output); }
+// The echo of redirected input.
+void put_output(const char* bytes, std::size_t size) { output.put(bytes, size); }
 
 std::uint8_t chunk[4096];
 
@@ -301,13 +297,13 @@ void read_line(redirected_line& line) {
 
 }  // namespace
 
-void display_string(const char* text) { put_output(text, dollar_text_size(text)); }
+void display_string(const char* text) { output.put_text(text); }
 
 void buffered_keyboard_input(line_buffer_record& buffer) {
     // The prompt's line as it stands on the screen, to draw it again after
     // a stop: what the buffer holds after its last line feed.
-    std::size_t line_start = output.used;
-    while (line_start > 0 && output.bytes[line_start - 1] != '\n') {
+    std::size_t line_start = output.used();
+    while (line_start > 0 && output.bytes()[line_start - 1] != '\n') {
         --line_start;
     }
     std::uint8_t room = buffer.capacity;
@@ -321,7 +317,7 @@ void buffered_keyboard_input(line_buffer_record& buffer) {
         std::uint8_t typed = 0;
         int error = 0;
         const terminal_read outcome = read_terminal_line(buffer.text, max_kept, typed, error,
-                                                         output.bytes, output.used, line_start);
+                                                         output.bytes(), output.used(), line_start);
         switch (outcome) {
             case terminal_read::done:
                 buffer.count = typed;
@@ -339,7 +335,7 @@ void buffered_keyboard_input(line_buffer_record& buffer) {
                 break;  // the terminal's own line mode, below
         }
     }
-    flush_output();
+    output.flush();
     // DOS echoes redirected input as it takes it, then the carriage return;
     // a terminal left in its own line mode has echoed the line already. On
     // a terminal the echo shows each byte in its visible form.
@@ -374,8 +370,8 @@ void terminate_with_return_code(std::uint8_t code) {
     // does not, so on a terminal the line is ended here. Piped and
     // redirected output keeps the DOS program's bytes.
     if (output.ends_within_line() && isatty(STDOUT_FILENO) != 0) {
-        put_output("\r\n", 2);
+        output.put("\r\n", 2);
     }
-    flush_output();
+    output.flush();
     _exit(code);
 }

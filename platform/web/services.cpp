@@ -24,30 +24,23 @@ namespace {
 
 // As on Linux: one write to the page for each call it makes into the
 // program.
-output_buffer output{};
-
 void write_page(const char* bytes, std::size_t size) {
     page_write(bytes, static_cast<std::uint32_t>(size));
 }
 
+output_buffer<write_page> output;
+
 }  // namespace
 
-void put_bytes(const char* bytes, std::uint32_t size) { output.put(bytes, size, write_page); }
+void put_bytes(const char* bytes, std::uint32_t size) { output.put(bytes, size); }
 
-void flush_output() {
-    if (output.used > 0) {
-        write_page(output.bytes, output.used);
-        output.used = 0;
-    }
-}
+void flush_output() { output.flush(); }
 
 std::uint8_t character_columns(const std::uint8_t* bytes, std::uint8_t size) {
     return static_cast<std::uint8_t>(page_width(bytes, size));
 }
 
-void display_string(const char* text) {
-    put_bytes(text, static_cast<std::uint32_t>(dollar_text_size(text)));
-}
+void display_string(const char* text) { output.put_text(text); }
 
 // year << 16 | month << 8 | day, as the page's Date gives them locally.
 system_date get_system_date() {

@@ -32,13 +32,14 @@ void display_lines(const char* text) {
 // The refusal's pieces convert whole for a console.
 static_assert(refusal_room <= write_room);
 
-HANDLE error_handle = nullptr;
-UINT error_code_page = 0;  // CP_UTF8 for a console
-
-// Best effort: there is nobody else to tell if standard error fails.
+// Best effort: there is nobody else to tell if standard error fails. On a
+// console the UTF-8 is written as the characters it holds.
 void write_error(const char* bytes, std::size_t size) {
+    const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    const UINT code_page = GetConsoleMode(handle, &mode) != 0 ? CP_UTF8 : 0;
     DWORD error = 0;
-    (void)write_all(error_handle, error_code_page, bytes, static_cast<DWORD>(size), error);
+    (void)write_all(handle, code_page, bytes, static_cast<DWORD>(size), error);
 }
 
 }  // namespace
@@ -49,17 +50,6 @@ void answer_arguments() {
     if (!first_argument(reinterpret_cast<const char16_t*>(GetCommandLineW()), argument)) {
         return;
     }
-    const option_asked asked = option_of(argument, option_style::windows);
-    if (asked == option_asked::refused) {
-        error_handle = GetStdHandle(STD_ERROR_HANDLE);
-        DWORD mode = 0;
-        error_code_page = GetConsoleMode(error_handle, &mode) != 0 ? CP_UTF8 : 0;
-        write_refusal(argument, true, write_error);
-        terminate_with_return_code(usage_status);
-    }
-    std::uint8_t i = 0;
-    while (const char* const text = answer_text(asked, option_style::windows, i++)) {
-        display_lines(text);
-    }
-    terminate_with_return_code(0);
+    terminate_with_return_code(
+        answer_option(argument, option_style::windows, display_lines, write_error));
 }

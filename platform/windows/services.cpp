@@ -14,7 +14,6 @@
 
 namespace {
 
-output_buffer output{};
 
 // The status a run ends with when its input cannot be read or its own
 // output cannot be written.
@@ -131,13 +130,10 @@ void write_output(const char* bytes, std::size_t size) {
     }
 }
 
-void flush_output() {
-    write_output(output.bytes, output.used);
-    output.used = 0;
-}
+output_buffer<write_output> output;
 
-// The texts, and the echo of redirected input.
-void put_output(const char* bytes, std::size_t size) { output.put(bytes, size, write_output); }
+// The echo of redirected input.
+void put_output(const char* bytes, std::size_t size) { output.put(bytes, size); }
 
 // Static, not on the stack: a frame over a page would need the C runtime's
 // stack probe.
@@ -288,7 +284,7 @@ std::uint8_t read_redirected_line(HANDLE in, std::uint8_t* text, std::uint8_t ma
 
 }  // namespace
 
-void display_string(const char* text) { put_output(text, dollar_text_size(text)); }
+void display_string(const char* text) { output.put_text(text); }
 
 void buffered_keyboard_input(line_buffer_record& buffer) {
     std::uint8_t room = buffer.capacity;
@@ -300,7 +296,7 @@ void buffered_keyboard_input(line_buffer_record& buffer) {
     // The console is taken before the prompt is written out, so that keys
     // typed the moment it shows are edited as typed later.
     const console_take taken = take_console(in);
-    flush_output();
+    output.flush();
     std::uint8_t count = 0;
     DWORD error = 0;
     switch (taken) {
@@ -328,6 +324,6 @@ system_date get_system_date() {
 }
 
 void terminate_with_return_code(std::uint8_t code) {
-    flush_output();
+    output.flush();
     ExitProcess(code);
 }
