@@ -29,15 +29,17 @@ public:
     // first and the buffer starts again empty.
     void put(const char* bytes, std::size_t size) {
         for (std::size_t i = 0; i < size; ++i) {
-            if (used_ == sizeof bytes_) {
-                flush();
-            }
-            bytes_[used_++] = bytes[i];
+            put_byte(bytes[i]);
         }
     }
 
-    // A text that ends in '$', without the '$'.
-    void put_text(const char* text) { put(text, dollar_text_size(text)); }
+    // A text that ends in '$', without the '$'; in one pass, as a run is
+    // mostly its texts.
+    void put_text(const char* text) {
+        for (; *text != '$'; ++text) {
+            put_byte(*text);
+        }
+    }
 
     // Writes what it holds, if anything, and starts again empty.
     void flush() {
@@ -58,6 +60,13 @@ public:
     bool ends_within_line() const { return used_ > 0 && bytes_[used_ - 1] != '\n'; }
 
 private:
+    void put_byte(char byte) {
+        if (used_ == sizeof bytes_) {
+            flush();
+        }
+        bytes_[used_++] = byte;
+    }
+
     // More than a whole run ever prints; a fuller buffer is written early.
     char bytes_[512];
     std::size_t used_;
