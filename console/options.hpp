@@ -76,8 +76,7 @@ constexpr escaped_piece escape_next(const char* argument) {
             bytes[i] = static_cast<std::uint8_t>(argument[i]);
         }
         const std::uint8_t size = utf8_length(bytes, sizeof bytes);
-        const bool c1_control = byte == 0xC2 && bytes[1] < 0xA0;
-        if (size > 0 && !c1_control) {
+        if (size > 0 && !utf8_is_c1_control(bytes, size)) {
             piece.used = size;
             piece.size = size;
             for (std::uint8_t i = 0; i < size; ++i) {

@@ -55,3 +55,9 @@ constexpr std::uint8_t utf8_length(const std::uint8_t* bytes, std::size_t availa
     const std::uint8_t fitting = utf8_fitting(bytes, available);
     return fitting != 0 && fitting == utf8_size(bytes[0]) ? fitting : 0;
 }
+
+// A C1 control, U+0080 to U+009F, as the sequence of size bytes at bytes:
+// raw, a terminal may read it as a control (U+009B opens a sequence).
+constexpr bool utf8_is_c1_control(const std::uint8_t* bytes, std::size_t size) {
+    return size == 2 && bytes[0] == 0xC2 && bytes[1] <= 0x9F;
+}

@@ -4,15 +4,11 @@
 #include "console/visible_form.hpp"
 
 #include "console/unchecked_call.hpp"
+#include "console/utf8.hpp"
 
 namespace {
 
 constexpr std::uint8_t key_delete = 127;
-
-// U+0080 to U+009F, the C1 controls, in UTF-8.
-bool is_c1_character(const std::uint8_t* bytes, std::uint8_t size) {
-    return size == 2 && bytes[0] == 0xC2 && bytes[1] <= 0x9F;
-}
 
 // A control or a byte from 0x80 up as cat -v shows it: ^X for a control,
 // M- before the form of the low seven bits for a byte from 0x80 up.
@@ -48,7 +44,7 @@ std::uint8_t visible_form(const std::uint8_t* bytes, std::uint8_t size, char* ou
     bool as_it_is = false;
     if (letter != nullptr && byte >= 0x80) {
         as_it_is = is_letter(letter, byte);
-    } else if (is_c1_character(bytes, size)) {
+    } else if (utf8_is_c1_control(bytes, size)) {
         return control_form(bytes[1], out);
     } else {
         as_it_is = size > 1 || (byte >= 0x20 && byte < key_delete) || byte >= 0xC0;
@@ -65,7 +61,7 @@ std::uint8_t visible_form(const std::uint8_t* bytes, std::uint8_t size, char* ou
 
 std::uint8_t visible_columns(const std::uint8_t* bytes, std::uint8_t size, character_width width,
                              code_page_letter letter) noexcept {
-    if (size > 1 && !is_c1_character(bytes, size)) {
+    if (size > 1 && !utf8_is_c1_control(bytes, size)) {
         const std::uint8_t columns = width_of(width, bytes, size);
         return columns > 2 ? 1 : columns;
     }
