@@ -27,6 +27,14 @@
 
 #include "console/line_editor.hpp"
 
+// How many bytes DOS's buffered input keeps for a record of capacity bytes
+// (the last is for the CR) whose text has room bytes: capacity - 1, no more
+// than the text holds, none for a capacity of 0.
+constexpr std::uint8_t kept_at_most(std::uint8_t capacity, std::size_t room) {
+    const std::size_t usable = capacity < room ? capacity : room;
+    return usable > 0 ? static_cast<std::uint8_t>(usable - 1) : 0;
+}
+
 // How the line stands.
 enum class line_end : std::uint8_t {
     none,          // it goes on: feed the next bytes

@@ -272,6 +272,15 @@ TEST(RedirectedLine, KeepsTakesBackAndEchoesAsDos) {
     }
 }
 
+// Every capacity against a text of 16 bytes: capacity - 1, at most 15.
+TEST(RedirectedLine, KeepsCapacityLessOneAtMostTheText) {
+    for (int capacity = 0; capacity < 256; ++capacity) {
+        const int expected = capacity == 0 ? 0 : std::min(capacity, 16) - 1;
+        EXPECT_EQ(kept_at_most(static_cast<std::uint8_t>(capacity), 16), expected) << capacity;
+    }
+    static_assert(kept_at_most(255, 255) == 254 && kept_at_most(1, 16) == 0);
+}
+
 TEST(RedirectedLine, WithoutEchoShowsNothing) {
     std::uint8_t text[15] = {};
     redirected_line line(text, 15, nullptr);

@@ -306,11 +306,7 @@ void buffered_keyboard_input(line_buffer_record& buffer) {
     while (line_start > 0 && output.bytes()[line_start - 1] != '\n') {
         --line_start;
     }
-    std::uint8_t room = buffer.capacity;
-    if (room > sizeof buffer.text) {
-        room = sizeof buffer.text;
-    }
-    const std::uint8_t max_kept = room > 0 ? static_cast<std::uint8_t>(room - 1) : 0;
+    const std::uint8_t max_kept = kept_at_most(buffer.capacity, sizeof buffer.text);
     const bool terminal = isatty(STDIN_FILENO) != 0;
     if (terminal) {
         // The editor writes the prompt itself, once it has the terminal.

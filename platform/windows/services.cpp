@@ -287,11 +287,7 @@ std::uint8_t read_redirected_line(HANDLE in, std::uint8_t* text, std::uint8_t ma
 void display_string(const char* text) { output.put_text(text); }
 
 void buffered_keyboard_input(line_buffer_record& buffer) {
-    std::uint8_t room = buffer.capacity;
-    if (room > sizeof buffer.text) {
-        room = sizeof buffer.text;
-    }
-    const std::uint8_t max_kept = room > 0 ? static_cast<std::uint8_t>(room - 1) : 0;
+    const std::uint8_t max_kept = kept_at_most(buffer.capacity, sizeof buffer.text);
     const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
     // The console is taken before the prompt is written out, so that keys
     // typed the moment it shows are edited as typed later.
