@@ -189,12 +189,13 @@ private:
 // Where the editing stands besides the terminal: a stop asked for while in
 // the background and not yet ended, one that the system dropped (an
 // orphaned process group, PID 1: no SIGCONT came, and none will), and the
-// line to be drawn again after a resume.
+// mode to be set and the line to be drawn again after a resume.
 struct job {
     terminal tty;
     bool asked_to_stop = false;
     bool stop_dropped = false;
     bool redraw = false;
+    bool retake = false;  // resumed while taken: the mode to be set again
 };
 
 // Acts on what the handlers recorded: an ending signal gives the terminal
@@ -223,11 +224,8 @@ void act_on_signals(job& editing) {
         editing.asked_to_stop = false;
         editing.redraw = true;
         // Still taken (a SIGCONT with no stop before it): the mode is set
-        // again all the same. One that cannot be set shows as a hang-up at
-        // the next read.
-        if (editing.tty.now() == terminal::state::editing && in_foreground()) {
-            (void)editing.tty.take();
-        }
+        // again all the same, before the line is drawn.
+        editing.retake = editing.tty.now() == terminal::state::editing;
     }
 }
 
@@ -276,10 +274,13 @@ edit_end edit_line(job& editing, line_editor& editor, const char* output, std::s
     terminal& tty = editing.tty;
     for (;;) {
         act_on_signals(editing);
-        if (tty.now() != terminal::state::editing && in_foreground() && !tty.take()) {
-            // Never taken: the terminal's own line mode reads the line.
-            // Taken before: the terminal is gone (a hang-up).
-            return tty.ever_taken() ? edit_end::input_failed : edit_end::unavailable;
+        if ((tty.now() != terminal::state::editing || editing.retake) && in_foreground()) {
+            editing.retake = false;
+            if (!tty.take()) {
+                // Never taken: the terminal's own line mode reads the line.
+                // Taken before: the terminal is gone (a hang-up).
+                return tty.ever_taken() ? edit_end::input_failed : edit_end::unavailable;
+            }
         }
         if (pending > 0) {
             const std::size_t size = pending;
@@ -289,7 +290,7 @@ edit_end edit_line(job& editing, line_editor& editor, const char* output, std::s
             }
             continue;
         }
-        const bool taken = tty.now() == terminal::state::editing;
+        const bool taken = tty.now() == terminal::state::editing && !editing.retake;
         if (!taken) {
             // In the background: stop as a read of the terminal would, and
             // take it on the SIGCONT of fg. Where no stop can happen (SIGTTIN
