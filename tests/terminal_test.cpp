@@ -90,6 +90,9 @@ struct run_options {
     // (output() and errors()); the terminal is standard input only.
     bool output_to_pipes = false;
     bool output_held = false;            // the terminal's output stopped, as by Ctrl-S
+    // Standard output this file instead (with output_to_pipes, standard
+    // error still the test's pipe).
+    std::string output_file;
     std::string preload;                 // LD_PRELOAD for the program
 };
 
@@ -194,6 +197,10 @@ public:
             dup2(slave_, 0);
             dup2(options.output_to_pipes ? out[1] : slave_, 1);
             dup2(options.output_to_pipes ? err[1] : slave_, 2);
+            if (!options.output_file.empty()) {
+                const int file = open(options.output_file.c_str(), O_WRONLY | O_CLOEXEC);
+                dup2(file, 1);
+            }
             if (options.orphaned_background) {
                 const pid_t holder = fork();
                 if (holder == 0) {
@@ -1110,6 +1117,23 @@ TEST_F(Terminal, BackgroundRunThatCannotStopEndsWithTheReadError) {
 // program leading its own session ends by it. Otherwise, or under nohup,
 // the input can no longer be read: no answer, the read error line on
 // standard error, which can still take it here, and 74.
+// Standard output a full device, standard input the terminal: the first
+// echo (the prompt's) fails, and the run ends with the write error, the
+// terminal given back.
+TEST_F(Terminal, EchoThatCannotBeWrittenEndsWithTheWriteError) {
+    run_options options;
+    options.output_to_pipes = true;
+    options.output_file = "/dev/full";
+    terminal_run run(on_1_march_2024(), options);
+    const int status = run.wait_for_end();
+    ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 74);
+    EXPECT_EQ(run.errors().rfind("compleanno: impossibile scrivere sullo standard output: ", 0), 0u)
+        << run.errors();
+    EXPECT_EQ(run.output(), "");
+    expect_same_settings(run.settings(), run.before());
+}
+
 TEST_F(Terminal, HangUpIsAnInputThatCannotBeRead) {
     const struct {
         const char* what;
