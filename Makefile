@@ -20,7 +20,7 @@ TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev faketime dosbox lintian
 # setpriv, which ties DOSBox's life to the test that runs it.
 TEST_PACKAGES += util-linux
 # compleanno.exe, built by the cross compiler and tested under Wine.
-WINDOWS_PACKAGES = g++-mingw-w64-x86-64
+WINDOWS_PACKAGES = g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
 TEST_PACKAGES += $(WINDOWS_PACKAGES) wine64
 # libFuzzer and its sanitizers come with clang's runtime libraries;
 # clang-tidy is for make lint, which CI runs right after the tests.

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/line_editor.hpp"
+#include "console/line_editor.hpp"
 #include "tests/process.hpp"
 #include "tests/screen.hpp"
 #include "tests/web_request.hpp"

@@ -10,7 +10,7 @@
 // until the stack ran into the program's data.
 
 #include "dialogue/dialogue.hpp"
-#include "platform/line_editor.hpp"
+#include "console/line_editor.hpp"
 #include "platform/web/page.hpp"
 
 #define COMPLEANNO_EXPORT(name) extern "C" __attribute__((export_name(#name)))

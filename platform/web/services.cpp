@@ -9,6 +9,7 @@
 
 #include "platform/services.hpp"
 
+#include "console/output_buffer.hpp"
 #include "platform/web/page.hpp"
 
 #define COMPLEANNO_IMPORT(name) __attribute__((import_module("page"), import_name(#name)))
@@ -22,41 +23,25 @@ COMPLEANNO_IMPORT(width) std::uint32_t page_width(const std::uint8_t* bytes, std
 
 namespace {
 
-// More than a whole run ever prints, as on Linux: one write to the page
-// for each call it makes into the program, and for a paste's echo one
-// write each 512 bytes.
-char output[512];
-std::uint32_t output_used = 0;
+// As on Linux: one write to the page for each call it makes into the
+// program, and for a paste's echo one write each 512 bytes.
+void write_page(const char* bytes, std::size_t size) {
+    page_write(bytes, static_cast<std::uint32_t>(size));
+}
+
+output_buffer<write_page> output;
 
 }  // namespace
 
-void put_bytes(const char* bytes, std::uint32_t size) {
-    for (std::uint32_t i = 0; i < size; ++i) {
-        if (output_used == sizeof output) {
-            flush_output();
-        }
-        output[output_used++] = bytes[i];
-    }
-}
+void put_bytes(const char* bytes, std::uint32_t size) { output.put(bytes, size); }
 
-void flush_output() {
-    if (output_used > 0) {
-        page_write(output, output_used);
-        output_used = 0;
-    }
-}
+void flush_output() { output.flush(); }
 
 std::uint8_t character_columns(const std::uint8_t* bytes, std::uint8_t size) {
     return static_cast<std::uint8_t>(page_width(bytes, size));
 }
 
-void display_string(const char* text) {
-    std::uint32_t size = 0;
-    while (text[size] != '$') {
-        ++size;
-    }
-    put_bytes(text, size);
-}
+void display_string(const char* text) { output.put_text(text); }
 
 // year << 16 | month << 8 | day, as the page's Date gives them locally.
 system_date get_system_date() {
@@ -70,7 +55,7 @@ system_date get_system_date() {
 void end_run(std::uint8_t code) {
     // The screen is a terminal's: a rejection's message is ended here as on
     // a Linux terminal, so that the next run starts on a line of its own.
-    if (output_used > 0 && output[output_used - 1] != '\n') {
+    if (output.ends_within_line()) {
         put_bytes("\r\n", 2);
     }
     flush_output();
