@@ -25,7 +25,7 @@ TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev faketime dosbox lintian
 TEST_PACKAGES += util-linux
 # compleanno.exe, built by the cross compiler and tested under Wine; its zip
 # made reproducible by Debian's strip-nondeterminism.
-WINDOWS_PACKAGES = g++-mingw-w64-x86-64 strip-nondeterminism
+WINDOWS_PACKAGES = g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 strip-nondeterminism
 TEST_PACKAGES += $(WINDOWS_PACKAGES) wine64
 # libFuzzer and its sanitizers come with clang's runtime libraries.
 TEST_PACKAGES += clang-14 libclang-rt-14-dev
@@ -39,7 +39,12 @@ TEST_PACKAGES += locales libc-l10n
 # node. Where node comes with its own npm (not Debian's package), npm is
 # not asked for.
 TEST_PACKAGES += chromium nodejs $(if $(shell command -v npm 2>/dev/null),,npm)
-BENCH_PACKAGES = $(BUILD_PACKAGES) binutils valgrind time
+# The same test in Firefox ESR, which puppeteer-core drives over WebDriver
+# BiDi.
+TEST_PACKAGES += firefox-esr
+# The web page's start-up is measured in Chromium, driven as in its test.
+BENCH_PACKAGES = $(BUILD_PACKAGES) binutils valgrind time chromium nodejs \
+	$(if $(shell command -v npm 2>/dev/null),,npm)
 # What dpkg-buildpackage needs beside the build's own: debian/control's
 # Build-Depends.
 PACKAGE_TOOLS = dpkg-dev debhelper faketime
@@ -181,6 +186,7 @@ bench:
 	if has web; then \
 		cmake --build "$(BUILD_DIR)" -j $(JOBS) --target web || echo "bench: the web page did not build"; \
 	fi
+	@./scripts/node-modules "$(BUILD_DIR)" web
 	@./bench/run "$(BUILD_DIR)"
 
 fuzz-build:
