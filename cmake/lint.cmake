@@ -10,9 +10,9 @@ function(compleanno_lint_database name compiler)
   cmake_parse_arguments(PARSE_ARGV 2 lint "" "" "FLAGS;SOURCES")
   set(arguments ${compiler})
   foreach(flag IN LISTS lint_FLAGS)
-    # GCC's alone, which clang refuses; they choose registers and
-    # alignment, nothing that the checks read.
-    if(NOT flag MATCHES "^-(mpreferred-stack-boundary=|malign-data=|fcall-used-)")
+    # GCC's alone, which clang refuses; they choose registers, alignment
+    # and optimisations, nothing that the checks read.
+    if(NOT flag MATCHES "^-(mpreferred-stack-boundary=|malign-data=|fcall-used-|fno-move-loop-invariants$)")
       list(APPEND arguments ${flag})
     endif()
   endforeach()

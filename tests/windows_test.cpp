@@ -1112,6 +1112,7 @@ TEST(WindowsExecutable, CarriesItsVersionAndProductName) {
     for (const std::string& line : std::vector<std::string>{
              "LANGUAGE 16, 1\n", "1 VERSIONINFO\n", " FILEVERSION " + numbers + "\n",
           " PRODUCTVERSION " + numbers + "\n", "    BLOCK \"041004B0\"\n",
+          // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): the version is part of the line.
           "      VALUE \"FileVersion\", \"" COMPLEANNO_VERSION "\"\n",
           "      VALUE \"ProductName\", \"compleanno\"\n",
           "    VALUE \"Translation\", 0x410, 1200\n"}) {

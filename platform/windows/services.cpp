@@ -115,7 +115,7 @@ bool write_all(HANDLE handle, UINT code_page, const char* bytes, DWORD size, DWO
             error = ERROR_IO_DEVICE;
             return false;
         }
-        next = static_cast<const char*>(next) + written * unit;
+        next = static_cast<const char*>(next) + static_cast<std::size_t>(written) * unit;
         left -= written;
     }
     return true;
