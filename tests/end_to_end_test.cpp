@@ -119,6 +119,13 @@ const std::string blanks_line = head + std::string(15, ' ') + "\r\r\n" + month_e
 // 8 KiB: the end of a look at a pipe or a socket, of a read of a file.
 const std::string cr_at_4096 = std::string(4095, ' ') + "\r";
 const std::string cr_at_8192 = std::string(8191, ' ') + "\r";
+// A line end as the last byte of the first 4 KiB: the LF, or the LF of a
+// CR LF.
+const std::string lf_at_4096 = std::string(4095, ' ') + "\n";
+const std::string crlf_at_4096 = std::string(4094, ' ') + "\r\n";
+// A line end followed at once by an empty line: the empty line is the
+// second run's, the next line the third's.
+const std::string empty_between = first + empty_line + " 36\n" + second;
 
 const sequence_case sequence_cases[] = {
     {"file, CR LF", input_kind::file, "15/06/1990\r\n1/3/1990\r\n", "", three_runs,
@@ -166,6 +173,46 @@ const sequence_case sequence_cases[] = {
      blanks_line + second},
     {"file, a CR at 8 KiB, no LF", input_kind::file, cr_at_8192 + "1/3/1990\r\n", "", two_runs,
      blanks_line + second},
+    {"file, LF LF", input_kind::file, "15/06/1990\n\n1/3/1990\n", "", three_runs, empty_between},
+    {"file, CR LF LF", input_kind::file, "15/06/1990\r\n\n1/3/1990\n", "", three_runs,
+     empty_between},
+    {"file, CR CR LF", input_kind::file, "15/06/1990\r\r\n1/3/1990\n", "", three_runs,
+     empty_between},
+    {"pipe, LF LF", input_kind::pipe, "15/06/1990\n\n1/3/1990\n", "", three_runs, empty_between},
+    {"pipe, CR LF LF", input_kind::pipe, "15/06/1990\r\n\n1/3/1990\n", "", three_runs,
+     empty_between},
+    {"pipe, CR CR LF", input_kind::pipe, "15/06/1990\r\r\n1/3/1990\n", "", three_runs,
+     empty_between},
+    {"socket, LF LF", input_kind::socket, "15/06/1990\n\n1/3/1990\n", "", three_runs,
+     empty_between},
+    {"socket, CR LF LF", input_kind::socket, "15/06/1990\r\n\n1/3/1990\n", "", three_runs,
+     empty_between},
+    // A look or a read that ends exactly on the line's last byte, at 4 KiB
+    // and where a write ended.
+    {"pipe, an LF at 4 KiB", input_kind::pipe, lf_at_4096 + "1/3/1990\r\n", "", two_runs,
+     blanks_line + second},
+    {"pipe, a CR LF ending at 4 KiB", input_kind::pipe, crlf_at_4096 + "1/3/1990\r\n", "",
+     two_runs, blanks_line + second},
+    {"pipe, a CR LF at 4 KiB, then an empty line", input_kind::pipe,
+     cr_at_4096 + "\n\n1/3/1990\r\n", "", three_runs,
+     blanks_line + empty_line + " 36\n" + second},
+    {"socket, an LF at 4 KiB", input_kind::socket, lf_at_4096 + "1/3/1990\r\n", "", two_runs,
+     blanks_line + second},
+    {"socket, a CR LF ending at 4 KiB", input_kind::socket, crlf_at_4096 + "1/3/1990\r\n", "",
+     two_runs, blanks_line + second},
+    {"file, an LF at 4 KiB", input_kind::file, lf_at_4096 + "1/3/1990\r\n", "", two_runs,
+     blanks_line + second},
+    {"file, a CR LF ending at 4 KiB", input_kind::file, crlf_at_4096 + "1/3/1990\r\n", "",
+     two_runs, blanks_line + second},
+    {"file, a CR LF at 4 KiB, then an empty line", input_kind::file,
+     cr_at_4096 + "\n\n1/3/1990\r\n", "", three_runs,
+     blanks_line + empty_line + " 36\n" + second},
+    {"pipe, a CR LF ends the first write", input_kind::pipe, "15/06/1990\r\n", "1/3/1990\r\n",
+     three_runs, first + second + empty_line + " 36\n"},
+    {"pipe, the empty line later", input_kind::pipe, "15/06/1990\r\n", "\n1/3/1990\n",
+     three_runs, empty_between},
+    {"socket, the empty line later", input_kind::socket, "15/06/1990\n", "\r\n1/3/1990\n",
+     three_runs, empty_between},
     // A message is a line: one run takes one message, whole, and no more.
     {"seqpacket, a line a message", input_kind::seqpacket, "15/06/1990\r\n", "1/3/1990", three_runs,
      first + second + empty_line + " 36\n"},
