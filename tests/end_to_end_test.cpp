@@ -305,7 +305,40 @@ const echo_case echo_cases[] = {
      "\r\r\n" + format_error, 0xE4},
     {"a plain date as it is", "15/06/1990\n", "15/06/1990", "15/06/1990", "\r\r\n" + answer_34_106,
      106},
+    // Bytes outside well-formed UTF-8: each byte on its own, a lead byte
+    // as it is, the others by their visible form.
+    {"an overlong form of 2 bytes", "1\xc0\xaf\n", "1\xc0\xaf", "1\xc0M-/", "\r\r\n" + format_error,
+     0xC0},
+    {"an overlong form of 3 bytes", "1\xe0\x80\xaf\n", "1\xe0\x80\xaf", "1\xe0M-^@M-/",
+     "\r\r\n" + format_error, 0xE0},
+    {"an overlong form of 4 bytes", "1\xf0\x8f\xbf\xbf\n", "1\xf0\x8f\xbf\xbf", "1\xf0M-^OM-?M-?",
+     "\r\r\n" + format_error, 0xF0},
+    {"a surrogate", "1\xed\xa0\x80\n", "1\xed\xa0\x80", "1\xedM- M-^@", "\r\r\n" + format_error,
+     0xED},
+    {"past U+10FFFF", "1\xf4\x90\x80\x80\n", "1\xf4\x90\x80\x80", "1\xf4M-^PM-^@M-^@",
+     "\r\r\n" + format_error, 0xF4},
+    {"a second byte that is ASCII", "1\xc3" "2\n", "1\xc3" "2", "1\xc3" "2", "\r\r\n" + format_error,
+     0xC3},
+    {"a stray continuation byte", "1\xbf\n", "1\xbf", "1M-?", "\r\r\n" + format_error, 0xBF},
+    {"a 4-byte character taken back and kept again", "1\xf0\x90\x8d\x88\b\b\b\b\xf0\x90\x8d\x88\n",
+     "1\xf0\x90\x8d\x88" + back + back + back + back + "\xf0\x90\x8d\x88",
+     "1\xf0\x90\x8d\x88" + back + "\xf0\x90\x8d\x88", "\r\r\n" + format_error, 0xF0},
+    {"a C1 control in UTF-8 taken back byte by byte", "1\xc2\x9f\b\b" "2\n",
+     "1\xc2\x9f" + back + back + "2", "1M-^_" + back4 + "2",
+     "\r\r\nErrore: il mese deve essere compreso tra 1 e 12", 255},
 };
+
+// Each C1 control in UTF-8, U+0080 to U+009F, after a digit: M-^@ to M-^_.
+std::vector<echo_case> every_echo_case() {
+    std::vector<echo_case> cases(std::begin(echo_cases), std::end(echo_cases));
+    for (int low = 0x80; low <= 0x9F; ++low) {
+        const std::string control = {'\xc2', static_cast<char>(low)};
+        cases.push_back({"a C1 control", "1" + control + "\n", "1" + control,
+                         "1M-^" + std::string(1, static_cast<char>('@' + low - 0x80)),
+                         "\r\r\n" + format_error, 0xC2});
+    }
+    return cases;
+}
 
 // A pseudo-terminal for standard output with no output processing, so that
 // what it passes on is what the program wrote.
@@ -346,8 +379,8 @@ struct terminal_capture {
 };
 
 TEST(EndToEnd, RedirectedEchoShowsNoControlToATerminal) {
-    for (const echo_case& c : echo_cases) {
-        SCOPED_TRACE(c.name);
+    for (const echo_case& c : every_echo_case()) {
+        SCOPED_TRACE(std::string(c.name) + " " + testing::PrintToString(c.input));
         process_options options;
         options.input = c.input;
         options.env = {"LC_ALL=C.UTF-8"};
