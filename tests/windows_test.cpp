@@ -525,6 +525,68 @@ TEST(WindowsUnderWine, OptionsOnAFullDevice) {
     }
 }
 
+// A refused argument of UTF-16 units that no Unix command line carries,
+// given by the probe: a lone surrogate is quoted from the three bytes it
+// would have in UTF-8 (which no well-formed UTF-8 holds), a pair as the
+// character it makes; each as the Linux program quotes those bytes.
+TEST(WindowsUnderWine, SurrogatesOnTheCommandLine) {
+    const struct {
+        std::vector<std::string> units;
+        std::string bytes;
+    } cases[] = {
+        {{"d800"}, "\xed\xa0\x80"},
+        {{"dfff"}, "\xed\xbf\xbf"},
+        {{"d83c", "df82"}, "\xf0\x9f\x8e\x82"},
+        {{"d800", "dc00"}, "\xf0\x90\x80\x80"},
+        {{"dbff", "dfff"}, "\xf4\x8f\xbf\xbf"},
+        {{"df82", "d83c"}, "\xed\xbe\x82\xed\xa0\xbc"},
+        {{"0061", "d83c"}, "a\xed\xa0\xbc"},
+        {{"d83c", "0061"}, "\xed\xa0\xbc" "a"},
+        {{"d83c", "d83c", "df82", "dc00"}, "\xed\xa0\xbc\xf0\x9f\x8e\x82\xed\xb0\x80"},
+        {{"0080", "009f", "00a0"}, "\xc2\x80\xc2\x9f\xc2\xa0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.units));
+        std::vector<std::string> windows_argv = {WINE64, COMMAND_LINE_PROBE, COMPLEANNO_EXE};
+        windows_argv.insert(windows_argv.end(), c.units.begin(), c.units.end());
+        const process_result windows = run_with_deadline(windows_argv, {});
+        const process_result native = run_with_deadline({COMPLEANNO_BINARY, c.bytes}, {});
+        ASSERT_EQ(native.exit_code, 64);
+        EXPECT_EQ(windows.err, with_crlf(native.err));
+        EXPECT_EQ(windows.out, "");
+        EXPECT_EQ(windows.exit_code, 64);
+    }
+}
+
+// Refused arguments longer than the refusal's buffer, whose pieces (a
+// byte, an escape, a character of three or four bytes) fall across its end
+// at every offset, and every C1 control: the line as on Linux, the whole
+// argument quoted once.
+TEST(WindowsUnderWine, LongRefusalsAsOnLinux) {
+    std::vector<std::string> arguments;
+    for (const std::size_t length : {500, 1000, 20000}) {
+        for (const std::string piece : {"a", "\x1b", "\xe2\x82\xac", "\xf0\x9f\x8e\x82"}) {
+            for (std::size_t pad = 0; pad < (length > 1000 ? 1 : 4); ++pad) {
+                std::string argument(pad, 'x');
+                while (argument.size() < length) argument += piece;
+                arguments.push_back(argument);
+            }
+        }
+    }
+    std::string c1;
+    for (int low = 0x80; low <= 0x9F; ++low) c1 += {'\xc2', static_cast<char>(low)};
+    arguments.push_back(c1);
+    for (const std::string& argument : arguments) {
+        SCOPED_TRACE(std::to_string(argument.size()) + " bytes: " +
+                     testing::PrintToString(argument.substr(0, 8)));
+        const process_result windows = run_with_deadline({WINE64, COMPLEANNO_EXE, argument}, {});
+        const process_result native = run_with_deadline({COMPLEANNO_BINARY, argument}, {});
+        ASSERT_EQ(native.exit_code, 64);
+        EXPECT_EQ(windows.err, with_crlf(native.err));
+        EXPECT_EQ(windows.exit_code, 64);
+    }
+}
+
 // --- on a console -----------------------------------------------------------
 
 // A run with a pseudo-terminal as standard input (and as its controlling
