@@ -8,7 +8,8 @@
  * --code-page N sets the console's input and output code pages first.
  * --keys puts key events into the console's input before PROGRAM starts,
  * as a keyboard gives them and a terminal cannot: KEYS is a comma-separated
- * list of "u+XXXX" (a key whose character is U+XXXX), "esc" (the Escape
+ * list of "u+XXXX" (a key whose character is U+XXXX; "u+XXXX*N", the key
+ * held down, one event with a repeat count of N), "esc" (the Escape
  * key, which brings no character) and "alt+DIGITS=XXXX" (Alt held while
  * DIGITS are typed on the numeric keypad: the character U+XXXX comes with
  * Alt's release). */
@@ -41,17 +42,22 @@ static DWORD number(const char **text, int base) {
     }
 }
 
-static void key(HANDLE in, BOOL down, WORD virtual_key, WCHAR character, DWORD state) {
+static void key_repeated(HANDLE in, BOOL down, WORD virtual_key, WCHAR character, DWORD state,
+                         WORD repeats) {
     INPUT_RECORD record;
     DWORD written = 0;
     ZeroMemory(&record, sizeof record);
     record.EventType = KEY_EVENT;
     record.Event.KeyEvent.bKeyDown = down;
-    record.Event.KeyEvent.wRepeatCount = 1;
+    record.Event.KeyEvent.wRepeatCount = repeats;
     record.Event.KeyEvent.wVirtualKeyCode = virtual_key;
     record.Event.KeyEvent.uChar.UnicodeChar = character;
     record.Event.KeyEvent.dwControlKeyState = state;
     WriteConsoleInputW(in, &record, 1, &written);
+}
+
+static void key(HANDLE in, BOOL down, WORD virtual_key, WCHAR character, DWORD state) {
+    key_repeated(in, down, virtual_key, character, state, 1);
 }
 
 static void press(HANDLE in, WORD virtual_key, WCHAR character, DWORD state) {
@@ -63,8 +69,16 @@ static void press(HANDLE in, WORD virtual_key, WCHAR character, DWORD state) {
 static int put_keys(HANDLE in, const char *keys) {
     while (*keys != '\0') {
         if (keys[0] == 'u' && keys[1] == '+') {
+            WCHAR character;
             keys += 2;
-            press(in, 0, (WCHAR)number(&keys, 16), 0);
+            character = (WCHAR)number(&keys, 16);
+            if (*keys == '*') {
+                ++keys;
+                key_repeated(in, TRUE, 0, character, 0, (WORD)number(&keys, 10));
+                key(in, FALSE, 0, character, 0);
+            } else {
+                press(in, 0, character, 0);
+            }
         } else if (lstrcmpA(keys, "esc") == 0 || (keys[0] == 'e' && keys[1] == 's' &&
                                                   keys[2] == 'c' && keys[3] == ',')) {
             keys += 3;

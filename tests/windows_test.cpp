@@ -1009,6 +1009,75 @@ TEST(WindowsUnderWine, ALoneEscIsKeptAsOnLinux) {
     EXPECT_EQ(report_of(windows.out).status, in_hexadecimal(native.exit_code)) << windows.out;
 }
 
+// Keys that a terminal cannot type, put into the console as a keyboard
+// gives them: a character beyond U+FFFF as a surrogate pair in two key
+// events, and a key held down, one event with a repeat count above 1 (on
+// Linux, typed that many times). The line, its echo and the status as on
+// Linux, in UTF-8 (code page 65001).
+TEST(WindowsUnderWine, SurrogatePairsAndHeldKeysAsOnLinux) {
+    const std::string linear_b = "\xf0\x90\x80\x80";  // U+10000, one column
+    const struct {
+        const char* name;
+        const char* given;
+        std::vector<std::string> typed;
+    } cases[] = {
+        {"a character beyond U+FFFF", "u+0031,u+d800,u+dc00,u+000d", {"1", linear_b, "\r"}},
+        {"one erased, one kept", "u+d800,u+dc00,u+0008,u+d83c,u+df82,u+000d",
+         {linear_b, "\b", "\xf0\x9f\x8e\x82", "\r"}},
+        {"a held key", "u+0031*3,u+000d", {"1", "1", "1", "\r"}},
+        {"a held key past the line's room, the bell for each key more", "u+0031*18,u+000d",
+         {"1", "1", "1", "1", "1", "1", "1", "1", "1", "1", "1", "1", "1", "1", "1", "1", "1", "1",
+          "\r"}},
+        {"a held Backspace", "u+0031,u+0032,u+0033,u+0008*2,u+000d", {"1", "2", "3", "\b", "\b", "\r"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const console_run native =
+            run_on_console({"env", "LC_ALL=C.UTF-8", COMPLEANNO_BINARY}, c.typed, false);
+        const console_run windows = run_on_console(
+            {WINE64, CONSOLE_PROBE, "--code-page", "65001", "--keys", c.given, COMPLEANNO_EXE}, {},
+            false);
+        ASSERT_FALSE(native.timed_out);
+        ASSERT_FALSE(windows.timed_out) << windows.out;
+        EXPECT_EQ(without_probe(windows.out), native.out);
+        EXPECT_EQ(report_of(windows.out).status, in_hexadecimal(native.exit_code)) << windows.out;
+    }
+}
+
+// Redirected input echoed on the console in code pages 850 and 1252: a
+// Backspace after a control byte shown as ^X, after a byte that is no
+// letter of the code page shown as M-^X, or after a letter, takes back
+// all that the byte showed and no more; the run ends as on Linux.
+TEST(WindowsUnderWine, RedirectedBackspaceOnTheConsoleTakesBackWhatShowed) {
+    const struct {
+        const char* code_page;
+        std::string input;
+        std::string row;  // the prompt's row
+    } cases[] = {
+        {"850", "1\x01\b2\x7f\b3\x82\b4\x1b\b\b5\r\n", "Dammi la tua data di nascita (gg/mm/aaaa): 1235"},
+        {"1252", "1\x81\b2\x1b\b3\x9d\b4\xe9\b5\x8f\x90\b\b\r\n",
+         "Dammi la tua data di nascita (gg/mm/aaaa): 12345"},
+    };
+    const std::filesystem::path file =
+        std::filesystem::path(WINE_PREFIX).parent_path() / "backspaces.txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code_page);
+        write_file(file, c.input);
+        process_options options;
+        options.input = c.input;
+        const process_result native = run_with_deadline({COMPLEANNO_BINARY}, options);
+        const console_run shown = run_on_console(
+            {"sh", "-c", "exec env LC_ALL=C.UTF-8 \"$@\" <\"$0\"", file.string(), WINE64,
+             CONSOLE_PROBE, "--code-page", c.code_page, COMPLEANNO_EXE},
+            {}, true);
+        ASSERT_FALSE(shown.timed_out) << shown.out;
+        EXPECT_EQ(report_of(shown.out).status, in_hexadecimal(native.exit_code)) << shown.out;
+        const std::vector<std::string> rows = rendered(shown.out);
+        EXPECT_NE(std::find(rows.begin(), rows.end(), c.row), rows.end())
+            << testing::PrintToString(rows);
+    }
+}
+
 // A refused argument on Wine's console: written as characters, so that a
 // letter beyond ASCII shows as itself whatever the console's code page,
 // and its control bytes quoted, so that none reaches the terminal.
