@@ -1044,6 +1044,21 @@ TEST(WindowsUnderWine, SurrogatePairsAndHeldKeysAsOnLinux) {
     }
 }
 
+// On the console's own screen a character beyond U+FFFF takes a cell for
+// each half of its surrogate pair: typed and erased there, it is taken off
+// whole, both cells.
+TEST(WindowsUnderWine, ACharacterBeyondUFFFFIsErasedWholeOnTheConsole) {
+    const console_run shown = run_on_console(
+        {"env", "LC_ALL=C.UTF-8", WINE64, CONSOLE_PROBE, "--code-page", "65001", "--keys",
+         "u+0031,u+d800,u+dc00,u+0008,u+0032,u+000d", COMPLEANNO_EXE},
+        {}, true);
+    ASSERT_FALSE(shown.timed_out) << shown.out;
+    const std::vector<std::string> rows = rendered(shown.out);
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "Dammi la tua data di nascita (gg/mm/aaaa): 12"),
+              rows.end())
+        << testing::PrintToString(rows);
+}
+
 // Redirected input echoed on the console in code pages 850 and 1252: a
 // Backspace after a control byte shown as ^X, after a byte that is no
 // letter of the code page shown as M-^X, or after a letter, takes back
@@ -1057,6 +1072,10 @@ TEST(WindowsUnderWine, RedirectedBackspaceOnTheConsoleTakesBackWhatShowed) {
         {"850", "1\x01\b2\x7f\b3\x82\b4\x1b\b\b5\r\n", "Dammi la tua data di nascita (gg/mm/aaaa): 1235"},
         {"1252", "1\x81\b2\x1b\b3\x9d\b4\xe9\b5\x8f\x90\b\b\r\n",
          "Dammi la tua data di nascita (gg/mm/aaaa): 12345"},
+        // UTF-8: a C1 control, an overlong form and a 4-byte character,
+        // each taken back byte by byte.
+        {"65001", "1\xc2\x9f\b\b2\xc0\xaf\b\b3\xf0\x90\x80\x80\b\b\b\b4\r\n",
+         "Dammi la tua data di nascita (gg/mm/aaaa): 1234"},
     };
     const std::filesystem::path file =
         std::filesystem::path(WINE_PREFIX).parent_path() / "backspaces.txt";

@@ -38,6 +38,10 @@ bool write_all(const char* bytes, DWORD size, DWORD& error);
 
 // A console with UTF-8 as its code page shows each character in a column.
 std::uint8_t one_column_utf8(const std::uint8_t* bytes, std::uint8_t size);
+// But the console's own screen keeps a cell for each UTF-16 unit, so there
+// a character beyond U+FFFF (four bytes of UTF-8, a surrogate pair) takes
+// two, and is taken back by two.
+std::uint8_t console_cells_utf8(const std::uint8_t* bytes, std::uint8_t size);
 
 // The echo of redirected input where standard output is a console, as it
 // shows on a terminal on Linux: no byte of the line reaches the console as
@@ -61,7 +65,7 @@ private:
     bool show(const key_answer& answer, DWORD& error);
 
     UINT code_page_ = 0;
-    line_echo utf8_{one_column_utf8};
+    line_echo utf8_{console_cells_utf8};
     std::uint8_t count_ = 0;
     std::uint8_t columns_[255] = {};  // how many columns each kept byte took
 };
