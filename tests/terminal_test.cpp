@@ -1103,6 +1103,25 @@ TEST_F(Terminal, TerminalThatKeepsItsLineModeEchoesTheLineOnce) {
               describe(through_onlcr("\r\n" + prompt + " 15/06/19a0\n\r\n" + format_error + "\r\n")));
 }
 
+// A terminal kept in its own line mode, which does not turn CR into LF:
+// a CR ends the program's line, and the byte after it is not read, since
+// it could not be given back; the LF stays for the shell, an empty line.
+TEST_F(Terminal, TerminalInItsLineModeLeavesTheByteAfterACr) {
+    run_options options;
+    options.preload = REFUSE_TCSETATTR_LIBRARY;
+    options.carriage_return_as_is = true;
+    terminal_run run({"sh", "-c", "\"$0\"; IFS= read -r next; printf '[%s]' \"$next\"",
+                      COMPLEANNO_BINARY},
+                     options);
+    ASSERT_TRUE(run.wait_for_output(prompt + " "));
+    run.press("1z\r\nls\n");
+    const int status = run.wait_for_end();
+    ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string output = run.final_output();
+    EXPECT_NE(output.find(through_onlcr(format_error + "\r\n[]")), std::string::npos) << describe(output);
+}
+
 // Standard input a terminal that is not the controlling one (the program
 // has none, as under setsid with a terminal given as input): no job control
 // applies, the line is edited, and the settings come back.
