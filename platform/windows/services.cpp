@@ -164,10 +164,10 @@ public:
     void take_line_feed() {
         if (used_ == filled_) {
             if (type_ == FILE_TYPE_PIPE) {
-                char next = 0;
+                char next[1] = {};
                 DWORD seen = 0;
-                if (PeekNamedPipe(in_, &next, 1, &seen, nullptr, nullptr) != 0) {
-                    if (seen == 0 || next != '\n') {
+                if (PeekNamedPipe(in_, next, sizeof next, &seen, nullptr, nullptr) != 0) {
+                    if (seen == 0 || next[0] != '\n') {
                         return;
                     }
                 } else if (!cannot_be_looked_at(GetLastError())) {
