@@ -211,7 +211,7 @@ private:
     // read fails otherwise.
     bool read_waiting(DWORD size, DWORD& n) {
         while (ReadFile(in_, chunk, size, &n, nullptr) == 0) {
-            if (GetLastError() == ERROR_MORE_DATA && n > 0) {
+            if (GetLastError() == ERROR_MORE_DATA) {
                 break;
             }
             if (GetLastError() != ERROR_NO_DATA) {
