@@ -1044,6 +1044,29 @@ TEST(WindowsUnderWine, SurrogatePairsAndHeldKeysAsOnLinux) {
     }
 }
 
+// Keys typed the moment the prompt shows must be the editor's: the console
+// leaves its line input before the prompt is written. The probe holds the
+// program's first write (the prompt) until the console has left it, and
+// says in what mode the console was while the write waited. (Whether
+// Wine's console has also taken its terminal out of the terminal's line
+// mode by then is up to a thread of Wine's own, which no program can wait
+// for: typed on the terminal that early, a key may still be the
+// terminal's, so that is not tested here.)
+TEST(WindowsUnderWine, ConsoleLeavesLineInputBeforeThePromptIsWritten) {
+    const console_run run = run_on_console(
+        {WINE64, CONSOLE_PROBE, "--keys", "u+0031,u+0008,u+0032,u+000d", "--hold-output", "1",
+         COMPLEANNO_EXE},
+        {}, false);
+    ASSERT_FALSE(run.timed_out) << run.out;
+    const std::string mark = "probe:held:mode=";
+    const std::size_t at = run.out.find(mark);
+    ASSERT_NE(at, std::string::npos) << run.out;
+    const unsigned long held = std::strtoul(run.out.c_str() + at + mark.size(), nullptr, 16);
+    EXPECT_EQ(held & 0x6UL, 0UL) << "line input or echo still on: " << run.out;  // 2 and 4
+    EXPECT_EQ(report_of(run.out).status, "ff") << run.out;
+    EXPECT_NE(run.out.find("(gg/mm/aaaa): 1\b \b2\r"), std::string::npos) << run.out;
+}
+
 // On the console's own screen a character beyond U+FFFF takes a cell for
 // each half of its surrogate pair: typed and erased there, it is taken off
 // whole, both cells.
