@@ -18,47 +18,22 @@ struct run_case {
     std::string calls;
 };
 
+// One run of each way a run ends, for the order of the service calls; the
+// bytes and statuses of every case are in the table of whole runs
+// (run_cases_test.cpp).
 const run_case run_cases[] = {
     {"answer", "15/06/1990", march_first_2024,
      head + "15/06/1990\r\r\n\r\nIl tuo prossimo compleanno (34 anni) e' tra 106 giorni: auguri!\r\n",
      106, "DDIDSDDDDDDDT"},
-    {"answer today", "1/3/1990", march_first_2024,
-     head + "1/3/1990\r\r\n\r\nIl tuo prossimo compleanno (34 anni) e' tra 0 giorni: auguri!\r\n",
-     0, "DDIDSDDDDDDDT"},
-    {"answer of one day", "1-1-2023", {2024, 12, 31},
-     head + "1-1-2023\r\r\n\r\nIl tuo prossimo compleanno (2 anni) e' tra 1 giorni: auguri!\r\n",
-     1, "DDIDSDDDDDDDT"},
-    {"low 8 bits of the days", "15/06/1990", {2024, 7, 1},
-     head + "15/06/1990\r\r\n\r\nIl tuo prossimo compleanno (35 anni) e' tra 349 giorni: auguri!\r\n",
-     93, "DDIDSDDDDDDDT"},
     {"format error", "15.06.1990", march_first_2024,
      head + "15.06.1990\r\r\nErrore di formato: i separatori ammessi sono /*() x=:-", 46, "DDIDDDT"},
-    {"empty line", "", march_first_2024,
-     head + "\r\r\nErrore di formato: i separatori ammessi sono /*() x=:-", 36, "DDIDDDT"},
     {"no month", "1990", march_first_2024,
      head + "1990\r\r\nErrore: il mese deve essere compreso tra 1 e 12", 255, "DDIDDT"},
-    {"month 13", "1/13/1990", march_first_2024,
-     head + "1/13/1990\r\r\nErrore: il mese deve essere compreso tra 1 e 12", 255, "DDIDDT"},
-    {"month wraps to 0", "1/65536/1990", march_first_2024,
-     head + "1/65536/1990\r\r\nErrore: il mese deve essere compreso tra 1 e 12", 255, "DDIDDT"},
     {"future year", "1/1/2025", march_first_2024,
      head + "1/1/2025\r\r\nErrore: l'anno di nascita e' nel futuro", 255, "DDIDSDT"},
-    {"later this year", "15/6/2024", march_first_2024,
-     head + "15/6/2024\r\r\n\r\nIl tuo prossimo compleanno (0 anni) e' tra 106 giorni: auguri!\r\n",
-     106, "DDIDSDDDDDDDT"},
-    // The fifth digit of a year past 65535 wraps: 99999 is 34463, later
-    // than any today.
-    {"wrapped year", "1/1/99999", march_first_2024,
-     head + "1/1/99999\r\r\nErrore: l'anno di nascita e' nel futuro", 255, "DDIDSDT"},
-    {"year 0", "1/1/0", march_first_2024,
-     head + "1/1/0\r\r\n\r\nIl tuo prossimo compleanno (2025 anni) e' tra 306 giorni: auguri!\r\n",
-     306 & 0xFF, "DDIDSDDDDDDDT"},
-    {"fifteen characters", "000015/0006/1990", march_first_2024,
-     head + "000015/0006/199\r\r\n\r\nIl tuo prossimo compleanno (1825 anni) e' tra 106 giorni: auguri!\r\n",
-     106, "DDIDSDDDDDDDT"},
 };
 
-TEST(Dialogue, WholeRunsByteForByte) {
+TEST(Dialogue, ServicesCalledInOrder) {
     for (const run_case& c : run_cases) {
         SCOPED_TRACE(c.name);
         const scripted_run run = run_scripted(c.typed, c.date);

@@ -135,31 +135,16 @@ TEST(DosStartUp, RunsOrRefusesAsTheMachineAllows) {
         {"AS8086.COM", "15/06/1990", no_386, 69},
     };
 
-    write_file(dir / "dosbox.conf", dosbox_conf);
-    write_file(dir / "LADDER.BAT", ladder_bat());
-    std::string run = "@echo off\r\n";
-    for (std::size_t k = 0; k < cases.size(); ++k) {
-        const std::string n = std::to_string(k);
-        write_file(dir / ("I" + n + ".TXT"), cases[k].line + "\r");
-        run += cases[k].command + " < I" + n + ".TXT > O" + n + ".TXT\r\n";
-        run += "call LADDER.BAT\r\n";
-        run += "echo %S%>S" + n + ".TXT\r\n";
-    }
-    run += "echo end>END.TXT\r\nexit\r\n";
-    write_file(dir / "RUN.BAT", run);
-
-    // A start-up fault may hang the machine: the timeout ends the run.
-    process_options deadline;
-    deadline.timeout_seconds = dosbox_deadline_seconds;
-    const process_result dosbox = run_process(dosbox_command(dir.string(), today, "RUN.BAT"), deadline);
-    ASSERT_NE(dosbox.exit_code, 127) << "dosbox or libfaketime is not installed (make deps)";
-    ASSERT_TRUE(std::filesystem::exists(dir / "END.TXT"))
-        << "the batch did not run to its end (a hang?)\n" << dosbox.out << dosbox.err;
+    // A start-up fault may hang the machine: the boot's deadline ends it.
+    std::vector<dos_run> runs;
+    runs.reserve(cases.size());
+    for (const startup_case& c : cases) runs.push_back({c.command, c.line + "\r"});
+    std::vector<dos_outcome> outcomes;
+    ASSERT_NO_FATAL_FAILURE(run_in_one_boot(dir, today, runs, outcomes));
 
     for (std::size_t k = 0; k < cases.size(); ++k) {
         const startup_case& c = cases[k];
         SCOPED_TRACE(c.command + " \"" + c.line + "\"");
-        const std::string n = std::to_string(k);
         std::string expected = c.refusal;
         int expected_status = c.refusal_status;
         if (c.refusal.empty()) {
@@ -170,8 +155,8 @@ TEST(DosStartUp, RunsOrRefusesAsTheMachineAllows) {
             expected_status = native.exit_code;
         }
         ASSERT_LE(expected.size(), shown_bytes);
-        EXPECT_EQ(shown(read_file(dir / ("O" + n + ".TXT"))), expected);
-        EXPECT_EQ(parse_status(read_file(dir / ("S" + n + ".TXT"))), expected_status);
+        EXPECT_EQ(shown(outcomes[k].out), expected);
+        EXPECT_EQ(outcomes[k].status, expected_status);
     }
 }
 

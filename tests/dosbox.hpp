@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: MIT
-// What the DOSBox tests share: DOSBox's configuration and the batch file
-// that catches a program's exit status.
+// What the DOSBox tests share: DOSBox's configuration, the batch file that
+// catches a program's exit status, and a boot that runs many programs.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/files.hpp"
+#include "tests/process.hpp"
 
 // Headless and quiet: no window, no sound, and as fast as the host allows.
 inline constexpr char dosbox_conf[] =
@@ -56,4 +62,55 @@ inline int parse_status(const std::string& text) {
     int status = -1;
     in >> status;
     return status;
+}
+
+// A DOS command, and the bytes its standard input is redirected from.
+struct dos_run {
+    std::string command;
+    std::string input;
+};
+
+// What a run wrote to its redirected standard output, and its status.
+struct dos_outcome {
+    std::string out;
+    int status = -1;
+};
+
+// Runs every command in dir, where its programs are, under one DOSBox
+// started at date, from a batch file, each with its input and output
+// redirected to files of its own and its status caught by the errorlevel
+// ladder. Fails the test, fatally, when DOSBox is missing, hangs, or ends
+// before the batch does; call it in ASSERT_NO_FATAL_FAILURE.
+inline void run_in_one_boot(const std::filesystem::path& dir, const std::string& date,
+                            const std::vector<dos_run>& runs, std::vector<dos_outcome>& outcomes) {
+    write_file(dir / "dosbox.conf", dosbox_conf);
+    write_file(dir / "LADDER.BAT", ladder_bat());
+    std::string batch = "@echo off\r\n";
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        const std::string n = std::to_string(k);
+        write_file(dir / ("I" + n + ".TXT"), runs[k].input);
+        batch += runs[k].command + " < I" + n + ".TXT > O" + n + ".TXT\r\n";
+        batch += "call LADDER.BAT\r\n";
+        batch += "echo %S%>S" + n + ".TXT\r\n";
+    }
+    // The marker tells a batch that ran to its end from one cut short.
+    batch += "echo end>END.TXT\r\nexit\r\n";
+    write_file(dir / "RUN.BAT", batch);
+
+    process_options deadline;
+    deadline.timeout_seconds = dosbox_deadline_seconds;
+    const process_result dosbox = run_process(dosbox_command(dir.string(), date, "RUN.BAT"), deadline);
+    ASSERT_NE(dosbox.exit_code, 127) << "dosbox or libfaketime is not installed (make deps)";
+    ASSERT_FALSE(dosbox.timed_out) << "DOSBox did not finish within " << dosbox_deadline_seconds
+                                   << " s (a hang?)\n"
+                                   << dosbox.out << dosbox.err;
+    ASSERT_TRUE(std::filesystem::exists(dir / "END.TXT"))
+        << "the batch did not run to its end\n" << dosbox.out << dosbox.err;
+    outcomes.clear();
+    outcomes.reserve(runs.size());
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        const std::string n = std::to_string(k);
+        outcomes.push_back({read_file(dir / ("O" + n + ".TXT")),
+                            parse_status(read_file(dir / ("S" + n + ".TXT")))});
+    }
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The real binary, with its standard input piped and its clock faked, and
-// several runs one after the other on the same standard input.
+// The real binary, with its clock faked: several runs one after the other
+// on the same standard input, and the echo of redirected input on a
+// terminal. One run piped, case by case, is in the table of whole runs
+// (run_cases_pipe_test.cpp).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,75 +19,6 @@
 namespace {
 
 const std::string head = "\r\nDammi la tua data di nascita (gg/mm/aaaa): ";
-
-struct e2e_case {
-    const char* today;  // YYYY-MM-DD
-    std::string input;  // as piped
-    std::string out;
-    int exit_code;
-};
-
-const e2e_case e2e_cases[] = {
-    {"2024-03-01", "15/06/1990\n",
-     head + "15/06/1990\r\r\n\r\nIl tuo prossimo compleanno (34 anni) e' tra 106 giorni: auguri!\r\n", 106},
-    {"2024-07-01", "15/06/1990\r\n",
-     head + "15/06/1990\r\r\n\r\nIl tuo prossimo compleanno (35 anni) e' tra 349 giorni: auguri!\r\n", 93},
-    {"2024-03-01", "29 2 2000",  // no line end at all
-     head + "29 2 2000\r\r\n\r\nIl tuo prossimo compleanno (25 anni) e' tra 365 giorni: auguri!\r\n", 109},
-    {"2023-03-01", "29-02-2000\nsecond line\n",
-     head + "29-02-2000\r\r\n\r\nIl tuo prossimo compleanno (23 anni) e' tra 0 giorni: auguri!\r\n", 0},
-    {"2024-03-01", "1a/02/1990\n",
-     head + "1a/02/1990\r\r\nErrore di formato: i separatori ammessi sono /*() x=:-", 97},
-    {"2024-03-01", "\n", head + "\r\r\nErrore di formato: i separatori ammessi sono /*() x=:-", 36},
-    {"2024-03-01", "", head + "\r\r\nErrore di formato: i separatori ammessi sono /*() x=:-", 36},
-    {"2024-03-01", "1990\n", head + "1990\r\r\nErrore: il mese deve essere compreso tra 1 e 12", 255},
-    {"2024-03-01", "1/1/2025\n", head + "1/1/2025\r\r\nErrore: l'anno di nascita e' nel futuro", 255},
-    // Past 15 characters the rest of the line is dropped unseen.
-    {"2024-03-01", "01/01/1990 is my birthday\n",
-     head + "01/01/1990 is m\r\r\nErrore di formato: i separatori ammessi sono /*() x=:-", 105},
-    {"2024-03-01", "01/01/1990     .....\n",
-     head + "01/01/1990     \r\r\n\r\nIl tuo prossimo compleanno (35 anni) e' tra 306 giorni: auguri!\r\n", 50},
-    {"2024-03-01", std::string("1\0/1/1990\n", 10),
-     head + std::string("1\0/1/1990\r\r\n", 12) + "Errore di formato: i separatori ammessi sono /*() x=:-", 0},
-    // A BS takes the last character back, echoed as BS, blank, BS; on an
-    // empty line it does nothing and shows nothing.
-    {"2024-03-01", "1/1/19900\b\r",
-     head + "1/1/19900\b \b\r\r\n\r\nIl tuo prossimo compleanno (35 anni) e' tra 306 giorni: auguri!\r\n", 50},
-    {"2024-03-01", "15/06/19900\b\b\b90\n",
-     head + "15/06/19900\b \b\b \b\b \b90\r\r\n\r\nIl tuo prossimo compleanno (34 anni) e' tra 106 giorni: auguri!\r\n",
-     106},
-    {"2024-03-01", "\b\b1\b\b15/06/1990\n",
-     head + "1\b \b15/06/1990\r\r\n\r\nIl tuo prossimo compleanno (34 anni) e' tra 106 giorni: auguri!\r\n",
-     106},
-    // Past the fifteenth character the rest is dropped unseen, and a BS
-    // takes back the last character kept.
-    {"2024-03-01", "15/06/1990 abcdefgh\b\b\b\b\b\n",
-     head + "15/06/1990 abcd\b \b\b \b\b \b\b \b\b \b\r\r\n"
-            "\r\nIl tuo prossimo compleanno (34 anni) e' tra 106 giorni: auguri!\r\n",
-     106},
-    // DEL and TAB are ordinary characters, refused by the check.
-    {"2024-03-01", "15/06/1990\x7f\b\x7f\n",
-     head + "15/06/1990\x7f\b \b\x7f\r\r\nErrore di formato: i separatori ammessi sono /*() x=:-", 127},
-    {"2024-03-01", "15\t06\b\b\b/06\n",
-     head + "15\t06\b \b\b \b\b \b/06\r\r\nErrore: il mese deve essere compreso tra 1 e 12", 255},
-    // Day numbers from 32,768 up: the birthday is past by a signed test,
-    // not yet by an unsigned one.
-    {"2024-03-01", "40000/1/2000\n",
-     head + "40000/1/2000\r\r\n\r\nIl tuo prossimo compleanno (25 anni) e' tra 40305 giorni: auguri!\r\n",
-     113},
-};
-
-TEST(EndToEnd, PipedRunsUnderAFakedClock) {
-    for (const e2e_case& c : e2e_cases) {
-        SCOPED_TRACE(std::string(c.today) + " " + c.input);
-        process_options options;
-        options.input = c.input;
-        const process_result r = run_process(faked_clock_command(c.today), options);
-        EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.exit_code, c.exit_code);
-        EXPECT_EQ(r.err, "");
-    }
-}
 
 // Runs one after the other on one standard input, as in
 // `(compleanno; compleanno; compleanno) < file`: each must take exactly its

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The web page in headless Chromium against the native program on a
-// pseudo-terminal: the same keys on the same date must give the same bytes
-// on the screen, the same rows drawn, the same bells and the same exit
-// status, run after run. tests/web/play.js drives the page; this side
+// pseudo-terminal, for what the page alone has (the table of whole runs is
+// run on it by run_cases_web_test.cpp): a paste, a phone's keyboard, the
+// widths of its characters, runs after the first and the screen's scroll,
+// the same keys on the same date giving the same bytes on the screen, the
+// same rows drawn, the same bells and the same exit status. tests/web/play.js drives the page; this side
 // types the keys at the native program, asks play.js for the page's side
 // and compares. The page is opened from disk and over HTTP on the loopback;
 // it may fetch nothing but itself and must throw no error.
@@ -20,6 +22,7 @@
 #include "platform/line_editor.hpp"
 #include "tests/process.hpp"
 #include "tests/screen.hpp"
+#include "tests/web_request.hpp"
 
 namespace {
 
@@ -35,24 +38,6 @@ struct typed {
     std::string terminal;
 };
 
-std::string json_string(const std::string& text) {
-    std::string quoted = "\"";
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += ch;
-        } else if (c < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            quoted += escaped;
-        } else {
-            quoted += ch;
-        }
-    }
-    return quoted + "\"";
-}
-
 typed text(const std::string& characters) {
     return {"{\"text\":" + json_string(characters) + "}", characters};
 }
@@ -66,15 +51,10 @@ typed paste(const std::string& characters) {
     return {"{\"paste\":" + json_string(characters) + "}", sent};
 }
 
-// What xterm sends for each key the table uses.
+// What xterm sends for each key the cases use.
 typed key(const std::string& name) {
     static const std::map<std::string, std::string> sequences = {
-        {"Enter", "\r"},          {"Backspace", "\x7f"},     {"Escape", "\x1b"},
-        {"ArrowLeft", "\x1b[D"},  {"ArrowRight", "\x1b[C"},  {"ArrowUp", "\x1b[A"},
-        {"ArrowDown", "\x1b[B"},  {"Home", "\x1b[H"},        {"End", "\x1b[F"},
-        {"Insert", "\x1b[2~"},    {"Delete", "\x1b[3~"},     {"PageUp", "\x1b[5~"},
-        {"PageDown", "\x1b[6~"},  {"F1", "\x1bOP"},          {"F5", "\x1b[15~"},
-        {"F12", "\x1b[24~"},
+        {"Enter", "\r"}, {"Backspace", "\x7f"}, {"ArrowLeft", "\x1b[D"},
     };
     return {"{\"key\":" + json_string(name) + "}", sequences.at(name)};
 }
@@ -91,11 +71,6 @@ typed compose(const std::string& word) {
     return {"{\"compose\":" + json_string(word) + "}", word};
 }
 
-typed ctrl(char letter) {
-    return {"{\"ctrl\":\"Key" + std::string(1, static_cast<char>(letter - 'a' + 'A')) + "\"}",
-            std::string(1, static_cast<char>(letter & 0x1F))};
-}
-
 struct web_case {
     std::string name;
     std::string date;
@@ -105,35 +80,6 @@ struct web_case {
 
 std::vector<web_case> cases() {
     return {
-        {"answer", "2024-03-01", {{text("15/06/1990"), key("Enter")}}},
-        {"typos_erased_by_backspace_and_left", "2024-03-01",
-         {{text("15/07"), key("Backspace"), text("6/19x"), key("ArrowLeft"), text("90"),
-           key("Enter")}}},
-        {"erase_on_an_empty_line", "2024-03-01",
-         {{key("Backspace"), key("ArrowLeft"), text("1"), key("Backspace"), key("Backspace"),
-           text("1/1/2000"), key("Enter")}}},
-        {"other_keys_ignored", "2024-03-01",
-         {{text("1"), key("ArrowUp"), key("Home"), key("F1"), key("End"), key("Delete"),
-           key("PageDown"), key("Insert"), key("ArrowRight"), key("ArrowDown"), key("F5"),
-           key("PageUp"), key("F12"), text("5/06/1990"), key("Enter")}}},
-        {"sixteenth_character_refused", "2024-03-01",
-         {{text("15/06/1990-----"), text("7"), key("Escape"), text("8"), key("Backspace"),
-           text("9"), key("Enter")}}},
-        {"escape_stored", "2024-03-01", {{text("15"), key("Escape"), text("06"), key("Enter")}}},
-        {"escape_erased", "2024-03-01",
-         {{text("15/06"), key("Escape"), key("Backspace"), text("/1990"), key("Enter")}}},
-        {"control_characters_shown", "2024-03-01",
-         {{text("1"), ctrl('a'), ctrl('b'), key("Backspace"), key("Enter")}}},
-        {"ctrl_d_ends_the_line", "2024-03-01", {{text("15/06/1990"), ctrl('d')}}},
-        {"format_error", "2024-03-01", {{text("15.06.1990"), key("Enter")}}},
-        {"empty_line", "2024-03-01", {{key("Enter")}}},
-        {"month_refused", "2024-03-01", {{text("15/13/1990"), key("Enter")}}},
-        {"no_month", "2024-03-01", {{text("1990"), key("Enter")}}},
-        {"year_in_the_future", "2024-03-01", {{text("1/1/2025"), key("Enter")}}},
-        {"leap_day_birth_in_a_common_year", "2023-02-28", {{text("29/02/2000"), key("Enter")}}},
-        {"leap_day_today", "2024-02-29", {{text("29/02/2000"), key("Enter")}}},
-        {"day_after_the_leap_day", "2024-03-01", {{text("29-2-2000"), key("Enter")}}},
-        {"birthday_today", "2024-06-15", {{text("15 6 1990"), key("Enter")}}},
         {"wide_and_combining_characters", "2024-03-01",
          {{text("1\xe4\xb8\xad"), key("Backspace"), text("\xe4\xb8\xad" "e\xcc\x81"),
            key("ArrowLeft"), text("\xc3\xa9"), key("Enter")}}},
@@ -217,14 +163,6 @@ struct page_report {
     std::string narrow;
     std::string log;
 };
-
-std::string from_hex(const std::string& hex) {
-    std::string bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    }
-    return bytes;
-}
 
 page_report play_in_browser(const std::vector<web_case>& all, const std::string& origin) {
     const std::string work = std::string(WEB_TEST_DIR) + "/" + origin;

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
-// compleanno.exe against the native program. Under Wine, for every line
-// and date of the DOSBox test's table and for inputs that only redirected
-// input gives (line ends, backspaces, long lines, NUL, bytes above 127, no
-// input at all), the same bytes on standard output and standard error and
-// the same exit status; so too for two runs sharing one input, when
-// standard output cannot be written, for the options, and on Wine's
-// console, typed at key by key. Without Wine: the .exe is a console
-// program for x86-64 that imports KERNEL32 alone, and the zip holds what a
-// Windows user needs.
+// compleanno.exe under Wine: the cases of the table of whole runs
+// (tests/run_cases.txt) for it, piped and typed on Wine's console. Against
+// the native program, for inputs that only redirected input gives (line
+// ends, backspaces, long lines, NUL, bytes above 127, no input at all), the
+// same bytes on standard output and standard error and the same exit
+// status; so too for two runs sharing one input, when standard output
+// cannot be written, for the options, and for what the console alone has
+// (its modes, its code pages, keys put straight into it). Without Wine:
+// the .exe is a console program for x86-64 that imports KERNEL32 alone,
+// and the zip holds what a Windows user needs.
 //
 // One Wine prefix in the build tree and one wineserver for the whole run:
 // a Wine start on a prefix of its own costs seconds, a run on a warm
@@ -24,6 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -33,13 +35,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "tests/dos_cases.hpp"
 #include "tests/files.hpp"
 #include "tests/process.hpp"
+#include "tests/run_cases.hpp"
 
 namespace {
 
@@ -140,13 +144,46 @@ void expect_same_run(const process_result& windows, const process_result& native
     EXPECT_EQ(windows.signal, 0);
 }
 
-TEST(WindowsUnderWine, DosTableFromAPipe) {
-    for (const dos_case& c : dos_cases) {
-        SCOPED_TRACE(std::string(c.today) + " \"" + c.line + "\"");
+// run(k) for k from 0 to count - 1, four at a time: a run under Wine waits
+// on Wine's server far more than it computes. SIGPIPE stays ignored
+// meanwhile, so that no run, giving back the action it found, can let
+// another's write to a closed pipe end the test. run keeps its results;
+// they are compared afterwards, in order, so that each failure carries its
+// case.
+template <typename Run>
+void four_at_a_time(std::size_t count, Run run) {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> runners;
+    runners.reserve(4);
+    for (int n = 0; n < 4; ++n) {
+        runners.emplace_back([&] {
+            for (std::size_t k = next++; k < count; k = next++) run(k);
+        });
+    }
+    for (std::thread& runner : runners) runner.join();
+    std::signal(SIGPIPE, SIG_DFL);
+}
+
+// Every case of the table of whole runs for the program piped: its bytes
+// in, the table's bytes and status out.
+TEST(WindowsUnderWine, RunCasesFromAPipe) {
+    ASSERT_EQ(run_cases_error(), "");
+    const std::vector<const run_case*> cases = run_cases_for(service::wine_pipe);
+    std::vector<process_result> results(cases.size());
+    four_at_a_time(cases.size(), [&](std::size_t k) {
         process_options options;
-        options.input = c.line + "\r";
-        expect_same_run(run_with_deadline(windows_command(c.today), options),
-                        run_with_deadline(faked_clock_command(c.today), options));
+        options.input = cases[k]->input;
+        results[k] = run_with_deadline(windows_command(cases[k]->date), options);
+    });
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const run_case* c = cases[k];
+        const process_result& r = results[k];
+        SCOPED_TRACE(c->where(service::wine_pipe));
+        EXPECT_FALSE(r.timed_out) << "compleanno.exe did not end within " << patience_seconds << " s";
+        EXPECT_EQ(testing::PrintToString(r.out), testing::PrintToString(c->output(service::wine_pipe)));
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.exit_code, c->status(service::wine_pipe));
     }
 }
 
@@ -613,6 +650,8 @@ int unread_keys(const std::string& terminal) {
 
 std::vector<std::string> rendered(const std::string& output);
 
+std::mutex starting_a_console;
+
 // shown_before_last, when given, is what the screen's last row is to end
 // with before the last key is typed.
 console_run run_on_console(const std::vector<std::string>& argv,
@@ -623,10 +662,16 @@ console_run run_on_console(const std::vector<std::string>& argv,
     winsize size{};
     size.ws_row = 24;
     size.ws_col = 80;
+    // Several runs may start at once (four_at_a_time): no other run's child
+    // may take this terminal's descriptors along before they are marked to
+    // close at its exec, or the terminal would not end with this run.
+    std::unique_lock<std::mutex> starting(starting_a_console);
     if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
         ADD_FAILURE() << "openpty";
         return run;
     }
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) {
         ADD_FAILURE() << "pipe";
@@ -659,10 +704,13 @@ console_run run_on_console(const std::vector<std::string>& argv,
         execvp(argp[0], argp.data());
         _exit(127);
     }
+    starting.unlock();
     close(slave);
     close(out[1]);
     const int reader = output_on_terminal ? master : out[0];
-    const std::string terminal = ptsname(master);
+    char terminal_name[64] = "";
+    ptsname_r(master, terminal_name, sizeof terminal_name);
+    const std::string terminal = terminal_name;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(patience_seconds);
     // Drains what is there, waiting up to wait_ms; false once the output
     // has ended.
@@ -719,41 +767,24 @@ console_run run_on_console(const std::vector<std::string>& argv,
     return run;
 }
 
-struct console_case {
-    const char* name;
-    std::vector<std::string> keys;
-};
-
-const std::string left = "\x1b[D";
-const std::string up = "\x1b[A";
-
-const console_case console_cases[] = {
-    {"a date and Enter", {"1", "5", "/", "0", "6", "/", "1", "9", "9", "0", "\r"}},
-    {"Backspace and DEL", {"1", "2", "\x7f", "5", "/", "0", "6", "x", "\b", "/", "1", "9", "9", "0", "\r"}},
-    {"the Left arrow erases", {"1", "5", "/", "0", "6", "/", "1", "9", "9", "0", "0", left, "\r"}},
-    {"erasing an empty line", {"\b", "\x7f", left, "1", "/", "3", "/", "1", "9", "9", "0", "\r"}},
-    {"the other keys are ignored", {"1", "5", up, "/", "0", "6", "\x1b[C", "/", "1", "9", "9", "0", "\x1bOP", "\r"}},
-    {"the sixteenth character rings the bell",
-     {"0", "1", "/", "0", "1", "/", "1", "9", "9", "0", " ", " ", " ", " ", " ", "x", "y", "\r"}},
-    {"a full line, then erase and type", {"0", "1", "/", "0", "1", "/", "1", "9", "9", "0", " ", " ", " ", " ", "z", "q", "\b", "\b", "5", "\r"}},
-    {"a control character is kept", {"1", "\x01", "\r"}},
-    {"Ctrl-D ends the line", {"1", "/", "1", "/", "1", "9", "9", "0", "\x04"}},
-    {"Ctrl-D on an empty line", {"\x04"}},
-};
-
-// The same bytes as the native program on its terminal, with standard
-// output a pipe: the echo, byte for byte, BEL included, and the status.
-TEST(WindowsUnderWine, ConsoleLineEditorAsOnLinux) {
-    for (const console_case& c : console_cases) {
-        SCOPED_TRACE(c.name);
-        const console_run native =
-            run_on_console(faked_clock_command("2024-03-01"), c.keys, false);
-        const console_run windows = run_on_console(windows_command("2024-03-01"), c.keys, false);
-        ASSERT_FALSE(native.timed_out);
-        ASSERT_FALSE(windows.timed_out) << windows.out;
+// Every case of the table of whole runs for the console, typed a key at a
+// time, with standard output a pipe: the echo, byte for byte, BEL included,
+// and the status.
+TEST(WindowsUnderWine, RunCasesOnTheConsole) {
+    ASSERT_EQ(run_cases_error(), "");
+    const std::vector<const run_case*> cases = run_cases_for(service::console);
+    std::vector<console_run> results(cases.size());
+    four_at_a_time(cases.size(), [&](std::size_t k) {
+        results[k] = run_on_console(windows_command(cases[k]->date), typed_keys(cases[k]->input), false);
+    });
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const run_case* c = cases[k];
+        const console_run& windows = results[k];
+        SCOPED_TRACE(c->where(service::console));
+        EXPECT_FALSE(windows.timed_out) << windows.out;
         EXPECT_TRUE(windows.left_line_mode);
-        EXPECT_EQ(windows.out, native.out);
-        EXPECT_EQ(windows.exit_code, native.exit_code);
+        EXPECT_EQ(testing::PrintToString(windows.out), testing::PrintToString(c->output(service::console)));
+        EXPECT_EQ(windows.exit_code, c->status(service::console));
     }
 }
 
