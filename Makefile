@@ -20,7 +20,7 @@ TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev faketime dosbox lintian
 # setpriv, which ties DOSBox's life to the test that runs it.
 TEST_PACKAGES += util-linux
 # compleanno.exe, built by the cross compiler and tested under Wine.
-WINDOWS_PACKAGES = g++-mingw-w64-x86-64
+WINDOWS_PACKAGES = g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
 TEST_PACKAGES += $(WINDOWS_PACKAGES) wine64
 # libFuzzer and its sanitizers come with clang's runtime libraries;
 # clang-tidy is for make lint, which CI runs right after the tests.
@@ -31,7 +31,12 @@ TEST_PACKAGES += locales libc-l10n
 # node. Where node comes with its own npm (not Debian's package), npm is
 # not asked for.
 TEST_PACKAGES += chromium nodejs $(if $(shell command -v npm 2>/dev/null),,npm)
-BENCH_PACKAGES = $(BUILD_PACKAGES) binutils valgrind time
+# The same test in Firefox ESR, which puppeteer-core drives over WebDriver
+# BiDi.
+TEST_PACKAGES += firefox-esr
+# The web page's start-up is measured in Chromium, driven as in its test.
+BENCH_PACKAGES = $(BUILD_PACKAGES) binutils valgrind time chromium nodejs \
+	$(if $(shell command -v npm 2>/dev/null),,npm)
 
 .PHONY: all build run test test-native test-sanitize deps clean bench dos
 .PHONY: fuzz fuzz-build test-fuzz lint windows windows-zip dist web screenshot
@@ -136,6 +141,7 @@ bench:
 	@if cmake --build $(BUILD_DIR) --target help | grep -Eq '(^|[ .])web(:|$$)'; then \
 		cmake --build $(BUILD_DIR) -j $(JOBS) --target web || echo "bench: the web page did not build"; \
 	fi
+	@$(MAKE) --no-print-directory $(BUILD_DIR)/node/node_modules/.package-lock.json
 	@./bench/run $(BUILD_DIR)
 
 $(FUZZ_DIR)/CMakeCache.txt:

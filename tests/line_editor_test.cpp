@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/line_editor.hpp"
+#include "console/line_editor.hpp"
 
 namespace {
 

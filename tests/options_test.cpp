@@ -4,8 +4,8 @@
 // first argument of a Windows command line.
 #include <gtest/gtest.h>
 
-#include "platform/options.hpp"
-#include "platform/windows/command_line.hpp"
+#include "console/options.hpp"
+#include "console/windows_command_line.hpp"
 
 #include <string>
 #include <vector>

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/line_editor.hpp"
+#include "console/line_editor.hpp"
 #include "tests/process.hpp"
 #include "tests/run_cases.hpp"
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The table of whole runs against the web page in headless Chromium:
-// tests/web/play.js types each case's keys on the page, its date faked, and
-// reports what the page wrote and its status, which must be the table's.
+// The table of whole runs against the web page in headless Chromium and in
+// Firefox ESR (over WebDriver BiDi): tests/web/play.js types each case's
+// keys on the page, its date faked, and reports what the page wrote and its
+// status, which must be the table's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -54,7 +55,9 @@ struct page_run {
     std::vector<int> statuses;
 };
 
-TEST(RunCasesOnThePage, GiveTheTablesBytesAndStatus) {
+class RunCasesOnThePage : public testing::TestWithParam<std::string> {};
+
+TEST_P(RunCasesOnThePage, GiveTheTablesBytesAndStatus) {
     ASSERT_EQ(run_cases_error(), "");
     if (!faked_clock_works()) GTEST_SKIP() << "libfaketime not found";
     if (std::string(NODE).empty()) GTEST_SKIP() << "node is not installed";
@@ -71,9 +74,11 @@ TEST(RunCasesOnThePage, GiveTheTablesBytesAndStatus) {
         by_date[c->date].push_back(c);
     }
     std::ostringstream json;
-    json << "{\"chromium\":" << json_string(CHROMIUM) << ",\"modules\":" << json_string(NODE_MODULES)
+    const std::string work = std::string(WEB_TEST_DIR) + "/table-" + GetParam();
+    json << "{\"chromium\":" << json_string(CHROMIUM) << ",\"firefox\":" << json_string(FIREFOX)
+         << ",\"browser\":" << json_string(GetParam()) << ",\"modules\":" << json_string(NODE_MODULES)
          << ",\"page\":" << json_string(WEB_PAGE) << ",\"origin\":\"file\",\"profile\":"
-         << json_string(std::string(WEB_TEST_DIR) + "/table/profile") << ",\"cases\":[";
+         << json_string(work + "/profile") << ",\"cases\":[";
     for (std::size_t d = 0; d < dates.size(); ++d) {
         json << (d > 0 ? "," : "") << "{\"name\":\"" << dates[d] << "\",\"date\":\"" << dates[d]
              << "\",\"restart\":\"enter\",\"runs\":[";
@@ -92,7 +97,6 @@ TEST(RunCasesOnThePage, GiveTheTablesBytesAndStatus) {
         json << "]}";
     }
     json << "]}";
-    const std::string work = std::string(WEB_TEST_DIR) + "/table";
     std::filesystem::remove_all(work);
     std::filesystem::create_directories(work);
     std::ofstream(work + "/request.json") << json.str();
@@ -140,5 +144,9 @@ TEST(RunCasesOnThePage, GiveTheTablesBytesAndStatus) {
         if (all_as_expected) EXPECT_EQ(at, shown.output.size()) << "more than the cases wrote";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(InChromiumAndFirefox, RunCasesOnThePage,
+                         testing::Values("chromium", "firefox"),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace

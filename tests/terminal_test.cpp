@@ -91,8 +91,8 @@ struct run_options {
     // (output() and errors()); the terminal is standard input only.
     bool output_to_pipes = false;
     bool output_held = false;            // the terminal's output stopped, as by Ctrl-S
-    // When set, standard output goes to this file, made afresh; standard
-    // error stays on the terminal.
+    // Standard output this file instead, made afresh (with output_to_pipes,
+    // standard error still the test's pipe; otherwise the terminal).
     std::string output_file;
     std::string preload;                 // LD_PRELOAD for the program
 };
@@ -377,6 +377,15 @@ public:
         });
     }
 
+    // Until the program, after sleeps_before, has gone to sleep again in a
+    // write that cannot go on: its echo, held as by Ctrl-S.
+    bool wait_for_held_echo(long sleeps_before) {
+        return wait_until([&] {
+            return sleeps() > sleeps_before && process_state() == 'S' &&
+                   proc("syscall").starts_with(std::to_string(SYS_write) + " ");
+        });
+    }
+
     // One key after the other, each once the one before has shown (or, for
     // an erase that may show nothing, been taken): a key that raises a
     // signal afterwards cannot overtake them.
@@ -422,7 +431,9 @@ public:
         }
     }
 
-    // The terminal's output going again after output_held.
+    // The terminal's output held, as by Ctrl-S, and going again after it
+    // (or after output_held), as by Ctrl-Q.
+    void hold_output() { tcflow(slave_, TCOOFF); }
     void release_output() { tcflow(slave_, TCOON); }
 
     // The terminal hangs up: its other side closes, as when the window is
@@ -879,6 +890,46 @@ TEST_F(Terminal, FgDrawsTheLineAgainAfterTheShellsLines) {
     }
 }
 
+// A SIGCONT that comes while the echo of Enter is held (Ctrl-S, Enter,
+// kill -CONT): the terminal was never stopped, so it is still the
+// editor's, and the run gives it back whether it ends by Ctrl-Q or by a
+// SIGTERM that comes while the echo is still held.
+TEST_F(Terminal, ResumeWhileTheEchoIsHeldStillGivesTheTerminalBack) {
+    for (const bool terminated : {false, true}) {
+        SCOPED_TRACE(terminated ? "then SIGTERM" : "then Ctrl-Q");
+        terminal_run run(on_1_march_2024());
+        ASSERT_TRUE(run.wait_for_editing());
+        const termios editing = run.settings();
+        run.type("15/06/1990");
+        long before = run.idle_sleeps();
+        run.hold_output();
+        run.press("\r");
+        ASSERT_TRUE(run.wait_for_held_echo(before));
+        before = run.sleeps();
+        run.signal_program(SIGCONT);
+        // Woken, and asleep in the same write again, in the editor's mode.
+        ASSERT_TRUE(run.wait_for_held_echo(before));
+        expect_same_settings(run.settings(), editing);
+        if (terminated) {
+            run.signal_program(SIGTERM);
+        } else {
+            run.release_output();
+        }
+        const int status = run.wait_for_end();
+        run.release_output();
+        if (terminated) {
+            ASSERT_TRUE(WIFSIGNALED(status)) << "wait status " << status;
+            EXPECT_EQ(WTERMSIG(status), SIGTERM);
+        } else {
+            ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+            EXPECT_EQ(WEXITSTATUS(status), 106);
+        }
+        expect_same_settings(run.settings(), run.before());
+        const std::vector<std::string> ended_by_sigterm = {"", prompt + " 15/06/1990"};
+        EXPECT_EQ(run.final_screen().rows, terminated ? ended_by_sigterm : answered);
+    }
+}
+
 // compleanno &: the read stops the job, the terminal never changes, and
 // kill %1 (SIGTERM, then SIGCONT) ends it.
 TEST_F(Terminal, BackgroundJobLeavesTheTerminalAloneAndEndsOnKill) {
@@ -1172,6 +1223,23 @@ TEST_F(Terminal, BackgroundRunThatCannotStopEndsWithTheReadError) {
 // program leading its own session ends by it. Otherwise, or under nohup,
 // the input can no longer be read: no answer, the read error line on
 // standard error, which can still take it here, and 74.
+// Standard output a full device, standard input the terminal: the first
+// echo (the prompt's) fails, and the run ends with the write error, the
+// terminal given back.
+TEST_F(Terminal, EchoThatCannotBeWrittenEndsWithTheWriteError) {
+    run_options options;
+    options.output_to_pipes = true;
+    options.output_file = "/dev/full";
+    terminal_run run(on_1_march_2024(), options);
+    const int status = run.wait_for_end();
+    ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 74);
+    EXPECT_EQ(run.errors().rfind("compleanno: impossibile scrivere sullo standard output: ", 0), 0u)
+        << run.errors();
+    EXPECT_EQ(run.output(), "");
+    expect_same_settings(run.settings(), run.before());
+}
+
 TEST_F(Terminal, HangUpIsAnInputThatCannotBeRead) {
     const struct {
         const char* what;

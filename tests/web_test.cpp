@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
-// The web page in headless Chromium against the native program on a
-// pseudo-terminal, for what the page alone has (the table of whole runs is
-// run on it by run_cases_web_test.cpp): a paste, a phone's keyboard, the
-// widths of its characters, runs after the first and the screen's scroll,
-// the same keys on the same date giving the same bytes on the screen, the
-// same rows drawn, the same bells and the same exit status. tests/web/play.js drives the page; this side
-// types the keys at the native program, asks play.js for the page's side
-// and compares. The page is opened from disk and over HTTP on the loopback;
-// it may fetch nothing but itself and must throw no error.
+// The web page in headless Chromium and in Firefox ESR against the native
+// program on a pseudo-terminal, for what the page alone has (the table of
+// whole runs is run on it by run_cases_web_test.cpp): a paste, a phone's
+// keyboard, the widths of its characters, keys beyond U+FFFF, runs after
+// the first and the screen's scroll, the same keys on the same date giving
+// the same bytes on the screen, the same rows drawn, the same bells and the
+// same exit status. tests/web/play.js drives the page; this side types the
+// keys at the native program, asks play.js for the page's side and
+// compares. The page is opened from disk and over HTTP on the loopback; it
+// may fetch nothing but itself and must throw and log nothing. Then one
+// page session is driven as a person uses the page for long (a thousand
+// runs, held keys, a long paste, Tab, an input method, zoom), and what it
+// showed is checked fact by fact.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/line_editor.hpp"
+#include "console/line_editor.hpp"
 #include "tests/process.hpp"
 #include "tests/screen.hpp"
 #include "tests/web_request.hpp"
@@ -36,6 +40,9 @@ constexpr std::size_t screen_rows = 25;
 struct typed {
     std::string page;
     std::string terminal;
+    // Firefox, driven over WebDriver BiDi, has no touch keyboard nor input
+    // method to drive.
+    bool over_bidi = true;
 };
 
 typed text(const std::string& characters) {
@@ -62,13 +69,18 @@ typed key(const std::string& name) {
 // From a phone's touch keyboard: characters with no key events, its
 // Backspace, and a word an input method composes, which comes whole.
 typed touch(const std::string& characters) {
-    return {"{\"touch\":" + json_string(characters) + "}", characters};
+    return {"{\"touch\":" + json_string(characters) + "}", characters, false};
 }
 
-typed touch_erase() { return {"{\"touchErase\":true}", "\x7f"}; }
+typed touch_erase() { return {"{\"touchErase\":true}", "\x7f", false}; }
 
 typed compose(const std::string& word) {
-    return {"{\"compose\":" + json_string(word) + "}", word};
+    return {"{\"compose\":" + json_string(word) + "}", word, false};
+}
+
+// A character as a key of its own, as a keyboard with an emoji key sends it.
+typed key_character(const std::string& character) {
+    return {"{\"keyCharacter\":" + json_string(character) + "}", character};
 }
 
 struct web_case {
@@ -87,6 +99,10 @@ std::vector<web_case> cases() {
         {"paste_keeps_what_the_editor_keeps", "2024-03-01",
          {{paste("1\t5/06/1990 and more than fits"), key("Enter")}}},
         {"paste_with_a_line_end", "2024-03-01", {{paste("15/06/1990\n")}}},
+        {"paste_with_text_after_its_line_end", "2024-03-01", {{paste("15/06/1990\n31/12\n1.")}}},
+        {"keys_beyond_the_basic_plane", "2024-03-01",
+         {{text("1"), key_character("\xf0\x9f\x98\x80"), key_character("\xf0\xa0\x80\x80"),
+           key("Enter")}}},
         {"paste_with_a_key_sequence_in_it", "2024-03-01",
          {{paste("15/06/19900\x1b[D"), key("Enter")}}},
         {"paste_of_c1_controls", "2024-03-01",
@@ -160,19 +176,50 @@ struct page_report {
     std::map<std::string, seen_run> runs;
     std::vector<std::string> requests;
     std::vector<std::string> errors;
+    std::vector<std::string> logged;
+    std::map<std::string, std::string> facts;
     std::string narrow;
     std::string log;
 };
 
-page_report play_in_browser(const std::vector<web_case>& all, const std::string& origin) {
-    const std::string work = std::string(WEB_TEST_DIR) + "/" + origin;
+// Where the page is opened, and in which browser.
+struct web_setting {
+    std::string name;
+    std::string origin;   // "file" or "http"
+    std::string browser;  // "chromium" or "firefox"
+    bool session;         // whether the long session is played too
+    // The session's runs of the same line: in Firefox, which types the line
+    // key by key over BiDi, fewer, still far more than the stack of a run
+    // that never came back once held.
+    int session_runs = 1000;
+};
+
+void PrintTo(const web_setting& setting, std::ostream* out) { *out << setting.name; }
+
+// The long session: this line again and again on this date, and a paste
+// of this many characters.
+constexpr const char* session_date = "2024-03-01";
+const std::string session_line = "15/06/1990";
+constexpr int session_paste = 100000;
+
+page_report play_in_browser(const std::vector<web_case>& all, const web_setting& setting) {
+    const std::string work = std::string(WEB_TEST_DIR) + "/" + setting.name;
     std::filesystem::remove_all(work);
     std::filesystem::create_directories(work);
     std::ostringstream json;
-    json << "{\"chromium\":" << json_string(CHROMIUM)
+    json << "{\"chromium\":" << json_string(CHROMIUM) << ",\"firefox\":" << json_string(FIREFOX)
+         << ",\"browser\":" << json_string(setting.browser)
          << ",\"modules\":" << json_string(NODE_MODULES)
-         << ",\"page\":" << json_string(WEB_PAGE) << ",\"origin\":" << json_string(origin)
-         << ",\"profile\":" << json_string(work + "/profile") << ",\"cases\":[";
+         << ",\"page\":" << json_string(WEB_PAGE) << ",\"origin\":" << json_string(setting.origin)
+         << ",\"profile\":" << json_string(work + "/profile");
+    // From disk, as an older browser sees it (see play.js).
+    if (setting.origin == "file") json << ",\"withoutFromBase64\":true";
+    if (setting.session) {
+        json << ",\"session\":{\"date\":" << json_string(session_date)
+             << ",\"line\":" << json_string(session_line) << ",\"runs\":" << setting.session_runs
+             << ",\"pasted\":" << session_paste << "}";
+    }
+    json << ",\"cases\":[";
     for (std::size_t i = 0; i < all.size(); ++i) {
         const web_case& c = all[i];
         json << (i > 0 ? "," : "") << "{\"name\":" << json_string(c.name)
@@ -192,7 +239,8 @@ page_report play_in_browser(const std::vector<web_case>& all, const std::string&
     std::ofstream(request_file) << json.str();
 
     process_options options;
-    options.timeout_seconds = 300;
+    // The long session takes a minute or two on a busy machine.
+    options.timeout_seconds = 900;
     const process_result r = run_process({NODE, PLAY_SCRIPT, request_file}, options);
     page_report report;
     report.log = r.out + r.err;
@@ -212,6 +260,12 @@ page_report play_in_browser(const std::vector<web_case>& all, const std::string&
         else if (what == "case") current = &report.runs[rest];
         else if (what == "request") report.requests.push_back(rest);
         else if (what == "error") report.errors.push_back(rest);
+        else if (what == "console") report.logged.push_back(rest);
+        else if (what == "fact") {
+            const std::size_t gap = rest.find(' ');
+            report.facts[rest.substr(0, gap)] =
+                gap == std::string::npos ? "" : from_hex(rest.substr(gap + 1));
+        }
         else if (what == "narrow") report.narrow = rest;
         else if (current == nullptr) ADD_FAILURE() << "stray line: " << line;
         else if (what == "output") current->output = from_hex(rest);
@@ -250,13 +304,120 @@ seen_run play_natively(const web_case& c) {
 
 const std::string prompt_text = "Dammi la tua data di nascita (gg/mm/aaaa):";
 
-class WebPage : public testing::TestWithParam<std::string> {};
+// What a screen reader is told after these cases: the answer, or the
+// rejection, and the status, each said once.
+const std::map<std::string, std::string> spoken_after = {
+    {"paste_with_a_line_end",
+     "Il tuo prossimo compleanno (34 anni) e' tra 106 giorni: auguri! stato di uscita: 106"},
+    {"paste_with_text_after_its_line_end",
+     "Il tuo prossimo compleanno (34 anni) e' tra 106 giorni: auguri! stato di uscita: 106"},
+    {"keys_beyond_the_basic_plane",
+     "Errore di formato: i separatori ammessi sono /*() x=:-. stato di uscita: 240"},
+};
+
+bool plays_over_bidi(const web_case& c) {
+    return std::all_of(c.runs.begin(), c.runs.end(), [](const std::vector<typed>& run) {
+        return std::all_of(run.begin(), run.end(), [](const typed& t) { return t.over_bidi; });
+    });
+}
+
+std::vector<double> numbers(const std::string& text) {
+    std::vector<double> all;
+    std::istringstream in(text);
+    for (double n = 0; in >> n;) all.push_back(n);
+    return all;
+}
+
+// The long session's facts (see playSession in tests/web/play.js), each as
+// it must be; native is what the native program shows for the session's
+// line and Enter.
+void check_session(const page_report& page, const seen_run& native, const web_setting& setting) {
+    const bool firefox = setting.browser == "firefox";
+    const int session_runs = setting.session_runs;
+    const std::string answer =
+        "Il tuo prossimo compleanno (34 anni) e' tra 106 giorni: auguri! stato di uscita: 106";
+    const std::string full_line = session_line + "-----";
+    std::map<std::string, std::string> expected = {
+        {"drawn-at-load", prompt_text},
+        {"typed-unfocused", "line " + session_line},
+        {"status-during-a-run", ""},
+        {"cursor-focused", "none"},
+        {"cursor-unfocused", "solid"},
+        {"ctrl-z", "0 " + session_line},
+        // From the field, Tab leaves the page; from the body, Tab and
+        // Shift+Tab come to the field, the one place to go during a run.
+        {"tab-during-a-run", "BODY line line 0 " + session_line},
+        {"status-after-a-run", "stato di uscita: 106"},
+        {"live-after-a-typed-line", answer},
+        {"tab-after-a-run", "again line line again"},
+        {"field-of-a-new-run", ""},
+        // runs ended, bytes written by the repeats, the last status
+        {"held-enter-at-a-line-end", "1 0 106"},
+        {"held-enter-after-a-run", "0 0 "},
+        {"held-ctrl-d", "1 0 106"},
+        {"runs-alike", std::to_string(session_runs) + " " + std::to_string(session_runs)},
+        {"run-shown", native.output + " " + std::to_string(native.statuses.at(0))},
+        // rings, bells written, the line
+        {"long-paste", "1 " + std::to_string(session_paste - 15) + " " + full_line},
+        {"keys-on-a-full-line", "3 3 " + full_line},
+        // rings and bells beyond one a key event
+        {"held-key-on-a-full-line", "0 0 " + full_line},
+        // one tone at a time: never louder than one bell
+        {"loudest", "1"},
+        {"erase-on-a-full-line", "0 " + full_line.substr(0, 14)},
+        {"long-paste-status", "106"},
+        {"live-after-a-pasted-line", answer},
+        {"after-the-line-end", session_line + " line"},
+    };
+    if (!firefox) {
+        expected["early-output"] = native.output;
+        // no flash, the screen as it was (the paste's bell still rang)
+        expected["bell-with-reduced-motion"] = "true ";
+        expected["composing"] = "15/0 0 15/0";
+        expected["composed"] = "true 15/0";
+    }
+    for (const auto& [name, value] : expected) {
+        const auto found = page.facts.find(name);
+        ASSERT_NE(found, page.facts.end()) << name << "\n" << page.log;
+        EXPECT_EQ(testing::PrintToString(found->second), testing::PrintToString(value)) << name;
+    }
+    // What the page keeps: bounded (at most twice the last 32 KiB and 250
+    // statuses it keeps for the tests), though it wrote more; Firefox's
+    // shorter session writes too little to show it.
+    const std::vector<double> kept = numbers(page.facts.at("kept-of-written"));
+    ASSERT_EQ(kept.size(), 3U);
+    if (!firefox) {
+        EXPECT_LE(kept[0], 2 * 32768);
+        EXPECT_LE(kept[1], 2 * 250);
+        EXPECT_GT(kept[2], 2 * 32768) << "too few bytes written to show the bound";
+    }
+    // The screen flashed, and never more than three times a second.
+    const std::vector<double> flashes = numbers(page.facts.at("flashes"));
+    EXPECT_GE(flashes.size(), 5U);
+    for (std::size_t i = 1; i < flashes.size(); ++i) {
+        EXPECT_GE(flashes[i] - flashes[i - 1], 1000.0 / 3) << page.facts.at("flashes");
+    }
+    // Zoomed in and on a small screen: the status, the button and the
+    // cursor within the window: top, bottom, right, the window's width
+    // and height.
+    for (const std::string view : {"683x384", "640x400", "800x600"}) {
+        const std::vector<double> box = numbers(page.facts.at("in-view-" + view));
+        ASSERT_EQ(box.size(), 5U) << view;
+        EXPECT_GE(box[0], 0) << view;
+        EXPECT_LE(box[1], box[4]) << view;
+        EXPECT_LE(box[2], box[3]) << view;
+    }
+}
+
+class WebPage : public testing::TestWithParam<web_setting> {};
 
 TEST_P(WebPage, ShowsWhatTheNativeProgramShowsOnATerminal) {
     if (!faked_clock_works()) GTEST_SKIP() << "libfaketime not found";
     if (std::string(NODE).empty()) GTEST_SKIP() << "node is not installed";
     if (!std::filesystem::exists(WEB_PAGE)) GTEST_SKIP() << "the page is not built";
-    const std::vector<web_case> all = cases();
+    const bool firefox = GetParam().browser == "firefox";
+    std::vector<web_case> all = cases();
+    if (firefox) std::erase_if(all, [](const web_case& c) { return !plays_over_bidi(c); });
     const page_report page = play_in_browser(all, GetParam());
     if (page.skipped) GTEST_SKIP() << page.log;
     for (const web_case& c : all) {
@@ -272,20 +433,34 @@ TEST_P(WebPage, ShowsWhatTheNativeProgramShowsOnATerminal) {
         // What a screen reader reads: the prompt as the input's label, and
         // the last run's answer and status in the live region.
         EXPECT_EQ(shown.label, prompt_text);
-        EXPECT_EQ(shown.access, "live-region=polite screen-hidden=true");
+        EXPECT_EQ(shown.access, "live-region=polite screen-hidden=true heading=compleanno");
         // The input holds the last run's line as the editor shows it.
         EXPECT_EQ(shown.typed, line_as_shown(c.runs.back()));
         const std::string status = "stato di uscita: " + std::to_string(native.statuses.back());
-        EXPECT_TRUE(shown.live.ends_with(". " + status)) << shown.live;
+        EXPECT_TRUE(shown.live.ends_with(" " + status)) << shown.live;
         EXPECT_NE(shown.live.find(native.rows.back()), std::string::npos) << shown.live;
+        if (spoken_after.contains(c.name)) EXPECT_EQ(shown.live, spoken_after.at(c.name));
     }
     // The page's own file, and nothing else: no font, no icon, no module
-    // fetched beside it.
+    // fetched beside it (Firefox asks for the empty icon the page names).
     EXPECT_FALSE(page.requests.empty());
+    // (and itself again, in two parts, for the keys typed before its script)
+    const std::size_t last_slash = page.page_url.rfind('/');
+    const std::string held_url = last_slash == std::string::npos
+                                     ? page.page_url
+                                     : page.page_url.substr(0, last_slash) + "/held" +
+                                           page.page_url.substr(last_slash);
     for (const std::string& url : page.requests) {
-        EXPECT_EQ(url, page.page_url);
+        EXPECT_TRUE(url == page.page_url || (GetParam().session && url == held_url) ||
+                    (firefox && url == "data:,"))
+            << url;
     }
     EXPECT_TRUE(page.errors.empty()) << testing::PrintToString(page.errors);
+    EXPECT_TRUE(page.logged.empty()) << testing::PrintToString(page.logged);
+    if (GetParam().session) {
+        web_case line{"session", session_date, {{text(session_line), key("Enter")}}};
+        check_session(page, play_natively(line), GetParam());
+    }
     // On a phone: nothing wider than the screen, text of 12 pixels or more,
     // and an input of 16 or more, which keeps the phone from zooming in.
     int width = 0;
@@ -298,9 +473,11 @@ TEST_P(WebPage, ShowsWhatTheNativeProgramShowsOnATerminal) {
     EXPECT_GE(input_size, 16);
 }
 
-INSTANTIATE_TEST_SUITE_P(FromDiskAndOverHttp, WebPage, testing::Values("file", "http"),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                             return info.param;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    InChromiumAndFirefox, WebPage,
+    testing::Values(web_setting{"file", "file", "chromium", false},
+                    web_setting{"http", "http", "chromium", true},
+                    web_setting{"firefox", "file", "firefox", true, 200}),
+    [](const testing::TestParamInfo<web_setting>& info) { return info.param.name; });
 
 }  // namespace

@@ -1205,6 +1205,23 @@ TEST(WindowsExecutable, GivesAFileBackWithSetFilePointerEx) {
     EXPECT_EQ(names, std::vector<std::string>{"SetFilePointerEx"}) << dump.out;
 }
 
+// The version resource as Windows shows it in the file's properties, read
+// back from the .exe: the file and product version from the project's,
+// the product's name, in Italian.
+TEST(WindowsExecutable, CarriesItsVersionAndProductName) {
+    const process_result resources = run_process({WINDRES, "-i", COMPLEANNO_EXE, "-O", "rc"}, {});
+    ASSERT_EQ(resources.exit_code, 0) << resources.err;
+    const std::string numbers = COMPLEANNO_VERSION_NUMBERS;
+    for (const std::string& line : std::vector<std::string>{
+             "LANGUAGE 16, 1\n", "1 VERSIONINFO\n", " FILEVERSION " + numbers + "\n",
+          " PRODUCTVERSION " + numbers + "\n", "    BLOCK \"041004B0\"\n",
+          "      VALUE \"FileVersion\", \"" COMPLEANNO_VERSION "\"\n",
+          "      VALUE \"ProductName\", \"compleanno\"\n",
+          "    VALUE \"Translation\", 0x410, 1200\n"}) {
+        EXPECT_NE(resources.out.find(line), std::string::npos) << line << "in\n" << resources.out;
+    }
+}
+
 TEST(WindowsZip, HoldsTheProgramTheReadmeAndTheLicence) {
     const std::filesystem::path dir = std::filesystem::path(WINE_PREFIX).parent_path() / "unzipped";
     std::filesystem::remove_all(dir);

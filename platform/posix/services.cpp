@@ -8,7 +8,8 @@
 
 #include "platform/services.hpp"
 
-#include "platform/line_editor.hpp"
+#include "console/output_buffer.hpp"
+#include "console/redirected_line.hpp"
 #include "platform/posix/locale_width.hpp"
 #include "platform/posix/terminal_line.hpp"
 #include "platform/posix/write_all.hpp"
@@ -26,9 +27,6 @@
 
 namespace {
 
-// More than a whole run ever prints; a fuller buffer is written out early.
-char output[512];
-std::size_t output_used = 0;
 
 // The status a run ends with when its input cannot be read or its own
 // output cannot be written.
@@ -56,79 +54,18 @@ constexpr int io_failure_status = 74;
     fail_with("compleanno: impossibile leggere lo standard input: ", error);
 }
 
-void flush_output() {
-    if (!write_all(output, output_used)) {
+void write_output(const char* bytes, std::size_t size) {
+    if (!write_all(bytes, size)) {
         fail_on_output(errno);
     }
-    output_used = 0;
 }
 
-void put_byte(char c) {
-    if (output_used == sizeof output) {
-        flush_output();
-    }
-    output[output_used++] = c;
-}
+output_buffer<write_output> output;
 
-// A line of redirected input as DOS's buffered input takes it: LF or CR
-// ends it; a BS takes the last kept character back and echoes "\b \b" (on
-// an empty line it does nothing); every other byte is a character, kept
-// and echoed up to max_kept and dropped unseen after that, so a BS past
-// the fifteenth character takes back the fifteenth.
-//
-// That echo is DOS's, byte for byte, where the output goes to a file or a
-// pipe. On a terminal a date file must not drive the screen: there the
-// echo shows each byte as the line editor shows it (^[ for ESC) and a BS
-// takes the whole of that off the screen.
-struct line_being_read {
-    std::uint8_t* text;
-    std::uint8_t max_kept;
-    bool echo;          // false when a terminal in its own line mode has echoed it
-    line_echo* shown;   // the terminal's echo, or null for DOS's bytes
-    std::uint8_t kept;
-};
+// The echo of redirected input.
+void put_output(const char* bytes, std::size_t size) { output.put(bytes, size); }
 
-void put_answer(const key_answer& answer) {
-    for (std::uint8_t i = 0; i < answer.echo_size; ++i) {
-        put_byte(answer.echo[i]);
-    }
-}
-
-enum class line_end { none, lf, cr };
-
-// Takes bytes up to and including the first line end; gives how many.
-std::size_t take(line_being_read& line, const char* bytes, std::size_t size, line_end& end) {
-    end = line_end::none;
-    for (std::size_t i = 0; i < size; ++i) {
-        const char c = bytes[i];
-        if (c == '\n' || c == '\r') {
-            end = c == '\n' ? line_end::lf : line_end::cr;
-            return i + 1;
-        }
-        if (c == '\b') {
-            if (line.kept > 0) {
-                --line.kept;
-                if (line.shown != nullptr) {
-                    put_answer(line.shown->take_back());
-                } else if (line.echo) {
-                    put_byte('\b');
-                    put_byte(' ');
-                    put_byte('\b');
-                }
-            }
-        } else if (line.kept < line.max_kept) {
-            line.text[line.kept++] = static_cast<std::uint8_t>(c);
-            if (line.shown != nullptr) {
-                put_answer(line.shown->keep(static_cast<std::uint8_t>(c)));
-            } else if (line.echo) {
-                put_byte(c);
-            }
-        }
-    }
-    return size;
-}
-
-char chunk[4096];
+std::uint8_t chunk[4096];
 
 // After a read that found nothing on a non-blocking standard input.
 void wait_for_input() {
@@ -165,28 +102,24 @@ std::size_t bytes_from(Call call) {
     }
 }
 
-std::size_t read_input(char* into, std::size_t size) {
+std::size_t read_input(std::uint8_t* into, std::size_t size) {
     return bytes_from([&] { return read(STDIN_FILENO, into, size); });
 }
 
 // A file: read in chunks, and what follows the line is given back, so that
 // a next reader starts on the next line.
-void read_line_from_file(line_being_read& line) {
+void read_line_from_file(redirected_line& line) {
     for (;;) {
         const std::size_t n = read_input(chunk, sizeof chunk);
         if (n == 0) {
             return;
         }
-        line_end end{};
-        std::size_t used = take(line, chunk, n, end);
-        if (end == line_end::cr) {
-            if (used < n) {
-                used += chunk[used] == '\n' ? 1 : 0;
-            } else if (read_input(chunk, 1) == 1 && chunk[0] != '\n') {
-                (void)lseek(STDIN_FILENO, -1, SEEK_CUR);
-            }
+        const std::size_t used = line.take(chunk, n);
+        if (line.end() == line_end::cr_open && read_input(chunk, 1) == 1 &&
+            line.take(chunk, 1) == 0) {
+            (void)lseek(STDIN_FILENO, -1, SEEK_CUR);
         }
-        if (end != line_end::none) {
+        if (line.end() != line_end::none) {
             if (used < n) {
                 (void)lseek(STDIN_FILENO, static_cast<off_t>(used) - static_cast<off_t>(n), SEEK_CUR);
             }
@@ -211,25 +144,19 @@ bool input_has_arrived() {
 // (no descriptor to spare for the look) a CR LF must still be one line
 // end, so there the byte after a CR is read when it has already arrived,
 // and one other than LF is lost to the next reader.
-void read_line_bytewise(line_being_read& line, bool line_feed_after_cr) {
-    for (;;) {
-        if (read_input(chunk, 1) == 0) {
-            return;
-        }
-        line_end end{};
-        (void)take(line, chunk, 1, end);
-        if (end == line_end::cr && line_feed_after_cr && input_has_arrived()) {
-            (void)read_input(chunk, 1);
-        }
-        if (end != line_end::none) {
-            return;
-        }
+void read_line_bytewise(redirected_line& line, bool line_feed_after_cr) {
+    while (line.end() == line_end::none && read_input(chunk, 1) == 1) {
+        (void)line.take(chunk, 1);
+    }
+    if (line.end() == line_end::cr_open && line_feed_after_cr && input_has_arrived() &&
+        read_input(chunk, 1) == 1) {
+        (void)line.take(chunk, 1);
     }
 }
 
 // A pipe shows what it holds without giving it up by tee(2) into a private
 // pipe, read back at once. -1 with errno set, as read.
-ssize_t peek_pipe(char* into, std::size_t size, unsigned int flags) {
+ssize_t peek_pipe(std::uint8_t* into, std::size_t size, unsigned int flags) {
     static int copy[2] = {-1, -1};
     if (copy[0] < 0 && pipe2(copy, O_CLOEXEC) != 0) {
         return -1;
@@ -248,7 +175,7 @@ ssize_t peek_pipe(char* into, std::size_t size, unsigned int flags) {
 }
 
 // A socket shows what it holds by recv(MSG_PEEK).
-ssize_t peek_socket(char* into, std::size_t size, bool wait) {
+ssize_t peek_socket(std::uint8_t* into, std::size_t size, bool wait) {
     return recv(STDIN_FILENO, into, size, MSG_PEEK | (wait ? 0 : MSG_DONTWAIT));
 }
 
@@ -271,7 +198,7 @@ void take_seen(std::size_t size) {
 // look is taken first and only then is the byte after it looked at. False
 // when the pipe cannot be looked at (no private pipe, no tee): nothing has
 // been taken since the last round, and the line goes on byte by byte.
-bool read_line_looking_ahead(line_being_read& line, bool socket) {
+bool read_line_looking_ahead(redirected_line& line, bool socket) {
     for (;;) {
         bool refused = false;
         const std::size_t n = bytes_from([&]() -> ssize_t {
@@ -290,22 +217,16 @@ bool read_line_looking_ahead(line_being_read& line, bool socket) {
         if (n == 0) {
             return true;
         }
-        line_end end{};
-        std::size_t used = take(line, chunk, n, end);
-        const bool cr_ends_look = end == line_end::cr && used == n;
-        if (end == line_end::cr && !cr_ends_look && chunk[used] == '\n') {
-            ++used;
-        }
-        take_seen(used);
-        if (cr_ends_look) {
-            char next = 0;
+        take_seen(line.take(chunk, n));
+        if (line.end() == line_end::cr_open) {
+            std::uint8_t next = 0;
             const ssize_t seen = socket ? peek_socket(&next, 1, false)
                                         : peek_pipe(&next, 1, SPLICE_F_NONBLOCK);
-            if (seen == 1 && next == '\n') {
+            if (seen == 1 && line.take(&next, 1) == 1) {
                 take_seen(1);
             }
         }
-        if (end != line_end::none) {
+        if (line.end() != line_end::none) {
             return true;
         }
     }
@@ -319,18 +240,18 @@ bool read_line_looking_ahead(line_being_read& line, bool socket) {
 // seqpacket connection, is an empty line. The whole message is read,
 // however long, so a BS anywhere in it counts; what follows the line end
 // within it is dropped, and the next message stays for the next reader.
-void read_message_line(line_being_read& line) {
+void read_message_line(redirected_line& line) {
     // With MSG_TRUNC the look gives the size of the whole message.
     const std::size_t waiting = bytes_from(
         [] { return recv(STDIN_FILENO, chunk, sizeof chunk, MSG_PEEK | MSG_TRUNC); });
-    char* into = chunk;
+    std::uint8_t* into = chunk;
     std::size_t room = sizeof chunk;
     if (waiting > room) {
         void* mapped = mmap(nullptr, waiting, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (mapped == MAP_FAILED) {
             fail_on_input(errno);
         }
-        into = static_cast<char*>(mapped);
+        into = static_cast<std::uint8_t*>(mapped);
         room = waiting;
     }
     // Another reader may have taken that message meanwhile: what counts is
@@ -339,8 +260,7 @@ void read_message_line(line_being_read& line) {
     if (n > room) {
         n = room;
     }
-    line_end end{};
-    (void)take(line, into, n, end);
+    (void)line.take(into, n);
 }
 
 bool keeps_message_boundaries() {
@@ -352,57 +272,48 @@ bool keeps_message_boundaries() {
 
 // Reads one line from anything but a terminal in the editor's hands: up to
 // the first LF, CR or CR LF, or the end of input, and nothing past it.
-std::uint8_t read_line(line_being_read& line) {
+void read_line(redirected_line& line) {
     struct stat input {};
     const bool known = fstat(STDIN_FILENO, &input) == 0;
     if (known && S_ISSOCK(input.st_mode) && keeps_message_boundaries()) {
         read_message_line(line);
-        return line.kept;
+        return;
     }
     if (known && (S_ISFIFO(input.st_mode) || S_ISSOCK(input.st_mode))) {
         if (!read_line_looking_ahead(line, S_ISSOCK(input.st_mode))) {
             read_line_bytewise(line, true);
         }
-        return line.kept;
+        return;
     }
     if (known && (S_ISREG(input.st_mode) || S_ISBLK(input.st_mode)) &&
                lseek(STDIN_FILENO, 0, SEEK_CUR) >= 0) {
         read_line_from_file(line);
-        return line.kept;
+        return;
     }
     // Anything else. When standard input cannot even be asked what it is,
     // the read says why.
     read_line_bytewise(line, false);
-    return line.kept;
 }
 
 }  // namespace
 
-void display_string(const char* text) {
-    for (; *text != '$'; ++text) {
-        put_byte(*text);
-    }
-}
+void display_string(const char* text) { output.put_text(text); }
 
 void buffered_keyboard_input(line_buffer_record& buffer) {
     // The prompt's line as it stands on the screen, to draw it again after
     // a stop: what the buffer holds after its last line feed.
-    std::size_t line_start = output_used;
-    while (line_start > 0 && output[line_start - 1] != '\n') {
+    std::size_t line_start = output.used();
+    while (line_start > 0 && output.bytes()[line_start - 1] != '\n') {
         --line_start;
     }
-    std::uint8_t room = buffer.capacity;
-    if (room > sizeof buffer.text) {
-        room = sizeof buffer.text;
-    }
-    const std::uint8_t max_kept = room > 0 ? static_cast<std::uint8_t>(room - 1) : 0;
+    const std::uint8_t max_kept = kept_at_most(buffer.capacity, sizeof buffer.text);
     const bool terminal = isatty(STDIN_FILENO) != 0;
     if (terminal) {
         // The editor writes the prompt itself, once it has the terminal.
         std::uint8_t typed = 0;
         int error = 0;
         const terminal_read outcome = read_terminal_line(buffer.text, max_kept, typed, error,
-                                                         output, output_used, line_start);
+                                                         output.bytes(), output.used(), line_start);
         switch (outcome) {
             case terminal_read::done:
                 buffer.count = typed;
@@ -420,24 +331,19 @@ void buffered_keyboard_input(line_buffer_record& buffer) {
                 break;  // the terminal's own line mode, below
         }
     }
-    flush_output();
+    output.flush();
     // DOS echoes redirected input as it takes it, then the carriage return;
-    // a terminal left in its own line mode has echoed the line already.
-    line_being_read line{buffer.text, max_kept, !terminal, nullptr, 0};
-    std::uint8_t count = 0;
-    if (!terminal && isatty(STDOUT_FILENO) != 0) {
+    // a terminal left in its own line mode has echoed the line already. On
+    // a terminal the echo shows each byte in its visible form.
+    const bool shown = !terminal && isatty(STDOUT_FILENO) != 0;
+    if (shown) {
         // The widths of characters, to take one off the screen whole.
         (void)std::setlocale(LC_CTYPE, "");
-        line_echo shown(locale_width);
-        line.shown = &shown;
-        count = read_line(line);
-        put_answer(shown.finish());
-    } else {
-        count = read_line(line);
     }
-    if (!terminal) {
-        put_byte('\r');
-    }
+    redirected_line line(buffer.text, max_kept, terminal ? nullptr : put_output,
+                         shown ? locale_width : nullptr);
+    read_line(line);
+    const std::uint8_t count = line.finish();
     buffer.count = count;
     buffer.text[count] = '\r';
 }
@@ -459,10 +365,9 @@ void terminate_with_return_code(std::uint8_t code) {
     // interpreter starts its prompt on a fresh line by itself; a Unix shell
     // does not, so on a terminal the line is ended here. Piped and
     // redirected output keeps the DOS program's bytes.
-    if (output_used > 0 && output[output_used - 1] != '\n' && isatty(STDOUT_FILENO) != 0) {
-        put_byte('\r');
-        put_byte('\n');
+    if (output.ends_within_line() && isatty(STDOUT_FILENO) != 0) {
+        output.put("\r\n", 2);
     }
-    flush_output();
+    output.flush();
     _exit(code);
 }

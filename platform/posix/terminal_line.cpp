@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The DOS line editor on a terminal: termios for the mode, one read per key
-// fed to the line editor, its echo written at once, and signal handlers
-// that give the terminal back on every way out of the read.
+// fed to the line editor, its echo written at once, and the terminal given
+// back on every way out of the read, by the main flow: the signal handlers
+// only record that a signal came.
 //
 // The handled signals are blocked all through the read except while it
 // waits for a key (ppoll) and while it writes: so a handler never runs
-// between a look at the flags below and the wait that depends on them.
+// between a look at what they record and the wait that depends on it.
 
 #include "platform/posix/terminal_line.hpp"
 
-#include "platform/line_editor.hpp"
+#include "console/line_editor.hpp"
 #include "platform/posix/locale_width.hpp"
-#include "platform/posix/write_all.hpp"
 
 #include <cerrno>
 #include <clocale>
@@ -64,87 +64,42 @@ bool is_handled_signal(int signal) {
     return is_ending_signal(signal) || is_stop_signal(signal) || signal == SIGCONT;
 }
 
-// Written before the handlers are installed, read by them afterwards.
+// Written before the handlers are installed.
 termios original_settings;
 termios editing_settings;
 struct sigaction previous_actions[NSIG];
 bool installed[NSIG];
 struct sigaction handler_action;
 
-// Shared with the handlers. taken: the terminal is in the editing mode.
+// What the handlers record, and all they do: the main flow, which knows
+// the terminal's state, acts on it. A handler runs only while the main
+// flow waits for a key or writes the echo, and that wait or write then
+// ends with EINTR, so the main flow acts at once. ending_signal: the first
+// signal that ends the process. stop_signal: a stop not yet taken.
 // resumed: a stop ended (SIGCONT), so the shell may have drawn over the
-// line and set the terminal to its own settings meanwhile. asked_to_stop:
-// a stop was asked for while in the background and has not ended yet.
-// stop_dropped: the system dropped a stop (an orphaned process group,
-// PID 1): no SIGCONT came, and none will.
-volatile sig_atomic_t active = 0;
-volatile sig_atomic_t taken = 0;
+// line and set the terminal to its own settings meanwhile.
+volatile sig_atomic_t ending_signal = 0;
+volatile sig_atomic_t stop_signal = 0;
 volatile sig_atomic_t resumed = 0;
-volatile sig_atomic_t asked_to_stop = 0;
-volatile sig_atomic_t stop_dropped = 0;
-
-// From here down to the handlers' end, everything a handler calls is
-// async-signal-safe. SIGTTOU is blocked in every handler, so giving the
-// terminal back works even from the background.
-
-void give_back_terminal() {
-    (void)tcsetattr(STDIN_FILENO, TCSANOW, &original_settings);
-    taken = 0;
-}
-
-// The handler blocks the signal it runs for: raised now, it stays pending
-// until the unblock, where its default action (end or stop) takes place.
-// Where the system drops the default action (a stop in an orphaned process
-// group, any signal to PID 1), this returns.
-void take_default_action(int signal) {
-    struct sigaction default_action {};
-    default_action.sa_handler = SIG_DFL;
-    sigemptyset(&default_action.sa_mask);
-    (void)sigaction(signal, &default_action, nullptr);
-    (void)raise(signal);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    (void)sigprocmask(SIG_UNBLOCK, &only, nullptr);
-}
 
 void on_signal(int signal) {
-    const int saved_errno = errno;
     if (signal == SIGCONT) {
         resumed = 1;
-        asked_to_stop = 0;
-        // The shell may have set its own settings: take the terminal again.
-        taken = 0;
-        errno = saved_errno;
-        return;
+    } else if (is_stop_signal(signal)) {
+        stop_signal = signal;
+    } else if (ending_signal == 0) {
+        ending_signal = signal;
     }
-    if (active != 0 && taken != 0) {
-        give_back_terminal();
-    }
-    take_default_action(signal);
-    if (!is_stop_signal(signal)) {
-        _exit(128 + signal);  // the default action was dropped (PID 1)
-    }
-    // Resumed, or the stop never happened; the read takes the terminal
-    // again either way. The SIGCONT of a resume waits, blocked, behind this
-    // handler.
-    sigset_t pending;
-    if (sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 0) {
-        stop_dropped = 1;
-    }
-    // The next stop is handled the same.
-    (void)sigaction(signal, &handler_action, nullptr);
-    errno = saved_errno;
 }
 
 // A signal that is ignored, as under nohup or in a background job of a
 // shell without job control, stays ignored; one with a handler of its own
-// keeps it.
+// keeps it. No SA_RESTART: a wait or a write that a signal interrupts
+// comes back to the main flow.
 void install_handlers(const sigset_t& handled) {
     handler_action = {};
     handler_action.sa_handler = on_signal;
     handler_action.sa_mask = handled;
-    handler_action.sa_flags = SA_RESTART;
     for (int signal = 1; signal < NSIG; ++signal) {
         installed[signal] = false;
         if (!is_handled_signal(signal) ||
@@ -166,6 +121,24 @@ void remove_handlers() {
     }
 }
 
+// The signal's default action (end or stop), taken by the main flow: the
+// signal raised with its default back, then let through alone. Where the
+// system drops it (a stop in an orphaned process group, any signal to
+// PID 1), this returns, with the handler back for the next one.
+void take_default_action(int signal) {
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    (void)sigaction(signal, &default_action, nullptr);
+    (void)raise(signal);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    (void)sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    (void)sigprocmask(SIG_BLOCK, &only, nullptr);
+    (void)sigaction(signal, &handler_action, nullptr);
+}
+
 // Job control: only the terminal's foreground process group may change its
 // settings. A terminal that is no controlling terminal of ours has no
 // foreground group to respect.
@@ -174,19 +147,116 @@ bool in_foreground() {
     return group < 0 || group == getpgrp();
 }
 
-// The echo, written with the handled signals let through: a Ctrl-C while a
-// Ctrl-S holds the output still ends the run.
-bool echo(const char* bytes, std::size_t size, const sigset_t& open_mask) {
-    if (size == 0) {
+// The terminal's state, and every move between its states. The handled
+// signals are blocked here, SIGTTOU among them, so giving the terminal
+// back works even from the background.
+class terminal {
+public:
+    enum class state : std::uint8_t {
+        not_taken,              // as the user had it; never taken yet
+        editing,                // in the editor's mode
+        given_back_for_a_stop,  // as the user had it, to be taken again
+        given_back_for_good,    // as the user had it, for the shell after the run
+    };
+
+    state now() const { return state_; }
+    bool ever_taken() const { return ever_taken_; }
+
+    // False when the settings cannot be changed (errno says why).
+    bool take() {
+        if (tcsetattr(STDIN_FILENO, TCSANOW, &editing_settings) != 0) {
+            return false;
+        }
+        state_ = state::editing;
+        ever_taken_ = true;
         return true;
     }
-    sigset_t blocked;
-    sigprocmask(SIG_SETMASK, &open_mask, &blocked);
-    const bool written = write_all(bytes, size);
-    const int error = errno;
-    sigprocmask(SIG_SETMASK, &blocked, nullptr);
-    errno = error;
-    return written;
+
+    void give_back(state why) {
+        if (state_ == state::editing) {
+            (void)tcsetattr(STDIN_FILENO, TCSANOW, &original_settings);
+        }
+        if (state_ != state::given_back_for_good) {
+            state_ = why;
+        }
+    }
+
+private:
+    state state_ = state::not_taken;
+    bool ever_taken_ = false;
+};
+
+// Where the editing stands besides the terminal: a stop asked for while in
+// the background and not yet ended, one that the system dropped (an
+// orphaned process group, PID 1: no SIGCONT came, and none will), and the
+// mode to be set and the line to be drawn again after a resume.
+struct job {
+    terminal tty;
+    bool asked_to_stop = false;
+    bool stop_dropped = false;
+    bool redraw = false;
+    bool retake = false;  // resumed while taken: the mode to be set again
+};
+
+// Acts on what the handlers recorded: an ending signal gives the terminal
+// back for good and ends the process by it; a stop gives it back for the
+// stop and stops; a resume has the terminal taken again (the shell may
+// have set its own settings) and the line drawn again.
+void act_on_signals(job& editing) {
+    if (ending_signal != 0) {
+        const int signal = ending_signal;
+        editing.tty.give_back(terminal::state::given_back_for_good);
+        take_default_action(signal);
+        _exit(128 + signal);  // the default action was dropped (PID 1)
+    }
+    if (stop_signal != 0) {
+        const int signal = stop_signal;
+        stop_signal = 0;
+        editing.tty.give_back(terminal::state::given_back_for_a_stop);
+        take_default_action(signal);
+        // Resumed, or the stop never happened: the SIGCONT of a resume
+        // waits, blocked, for the next wait or write.
+        sigset_t pending;
+        editing.stop_dropped = sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 0;
+    }
+    if (resumed != 0) {
+        resumed = 0;
+        editing.asked_to_stop = false;
+        editing.redraw = true;
+        // Still taken (a SIGCONT with no stop before it): the mode is set
+        // again all the same, before the line is drawn.
+        editing.retake = editing.tty.now() == terminal::state::editing;
+    }
+}
+
+// The echo, written with the handled signals let through: a Ctrl-C while a
+// Ctrl-S holds the output still ends the run. A signal that comes
+// meanwhile is acted on, and the rest written after it. False, with errno
+// set, when standard output refuses the bytes.
+bool echo(job& editing, const char* bytes, std::size_t size, const sigset_t& open_mask) {
+    while (size > 0) {
+        sigset_t blocked;
+        sigprocmask(SIG_SETMASK, &open_mask, &blocked);
+        const ssize_t n = write(STDOUT_FILENO, bytes, size);
+        int error = errno;
+        if (n < 0 && (error == EAGAIN || error == EWOULDBLOCK)) {
+            // A non-blocking standard output that is full for now: wait
+            // until it takes bytes again.
+            pollfd writable{STDOUT_FILENO, POLLOUT, 0};
+            error = poll(&writable, 1, -1) < 0 ? errno : EINTR;
+        }
+        sigprocmask(SIG_SETMASK, &blocked, nullptr);
+        if (n > 0) {
+            bytes += n;
+            size -= static_cast<std::size_t>(n);
+        } else if (n < 0 && error == EINTR) {
+            act_on_signals(editing);
+        } else {
+            errno = n == 0 ? EIO : error;
+            return false;
+        }
+    }
+    return true;
 }
 
 enum class edit_end { done, echo_failed, input_failed, unavailable };
@@ -196,54 +266,53 @@ enum class edit_end { done, echo_failed, input_failed, unavailable };
 // background), draws the line again after a stop, and feeds the keys to the
 // editor until the line ends. errno says why on echo_failed and
 // input_failed.
-edit_end edit_line(line_editor& editor, const char* output, std::size_t& pending,
+edit_end edit_line(job& editing, line_editor& editor, const char* output, std::size_t& pending,
                    std::size_t prompt_start, const sigset_t& open_mask) {
     static char drawn[4 * 255 + 1];
     const char* const prompt = output + prompt_start;
     const std::size_t prompt_size = pending - prompt_start;
-    bool ever_taken = false;
+    terminal& tty = editing.tty;
     for (;;) {
-        // A handler may have run during the last write: each step looks at
-        // the flags afresh.
-        if (taken == 0 && in_foreground()) {
-            if (tcsetattr(STDIN_FILENO, TCSANOW, &editing_settings) != 0) {
+        act_on_signals(editing);
+        if ((tty.now() != terminal::state::editing || editing.retake) && in_foreground()) {
+            editing.retake = false;
+            if (!tty.take()) {
                 // Never taken: the terminal's own line mode reads the line.
                 // Taken before: the terminal is gone (a hang-up).
-                return ever_taken ? edit_end::input_failed : edit_end::unavailable;
+                return tty.ever_taken() ? edit_end::input_failed : edit_end::unavailable;
             }
-            taken = 1;
-            ever_taken = true;
         }
         if (pending > 0) {
             const std::size_t size = pending;
             pending = 0;
-            if (!echo(output, size, open_mask)) {
+            if (!echo(editing, output, size, open_mask)) {
                 return edit_end::echo_failed;
             }
             continue;
         }
-        if (taken == 0) {
+        const bool taken = tty.now() == terminal::state::editing && !editing.retake;
+        if (!taken) {
             // In the background: stop as a read of the terminal would, and
             // take it on the SIGCONT of fg. Where no stop can happen (SIGTTIN
             // ignored or blocked, an orphaned group) the system's read fails
             // with EIO: so does this one.
             if (!installed[SIGTTIN] || sigismember(&open_mask, SIGTTIN) == 1 ||
-                (asked_to_stop != 0 && stop_dropped != 0)) {
+                (editing.asked_to_stop && editing.stop_dropped)) {
                 errno = EIO;
                 return edit_end::input_failed;
             }
-            if (asked_to_stop == 0) {
-                asked_to_stop = 1;
-                stop_dropped = 0;
+            if (!editing.asked_to_stop) {
+                editing.asked_to_stop = true;
+                editing.stop_dropped = false;
                 (void)kill(0, SIGTTIN);
             }
         }
-        if (taken != 0 && resumed != 0) {
-            resumed = 0;
+        if (taken && editing.redraw) {
+            editing.redraw = false;
             drawn[0] = '\r';
             const std::size_t size = 1 + editor.draw_line(drawn + 1, sizeof drawn - 1);
-            if (!echo(drawn, 1, open_mask) || !echo(prompt, prompt_size, open_mask) ||
-                !echo(drawn + 1, size - 1, open_mask)) {
+            if (!echo(editing, drawn, 1, open_mask) || !echo(editing, prompt, prompt_size, open_mask) ||
+                !echo(editing, drawn + 1, size - 1, open_mask)) {
                 return edit_end::echo_failed;
             }
             continue;
@@ -251,7 +320,7 @@ edit_end edit_line(line_editor& editor, const char* output, std::size_t& pending
 
         // Only a signal ends the wait in the background: the keys there are
         // the foreground's.
-        pollfd key{taken != 0 ? STDIN_FILENO : -1, POLLIN, 0};
+        pollfd key{taken ? STDIN_FILENO : -1, POLLIN, 0};
         timespec short_wait{0, static_cast<long>(sequence_wait_ms) * 1000000L};
         const int ready = ppoll(&key, 1, editor.waiting() ? &short_wait : nullptr, &open_mask);
         if (ready < 0) {
@@ -262,7 +331,7 @@ edit_end edit_line(line_editor& editor, const char* output, std::size_t& pending
         }
         key_answer answer{};
         if (ready == 0) {
-            if (taken == 0) {
+            if (!taken) {
                 continue;
             }
             answer = editor.no_more_bytes();
@@ -280,7 +349,7 @@ edit_end edit_line(line_editor& editor, const char* output, std::size_t& pending
             }
             answer = editor.feed(byte);
         }
-        if (!echo(answer.echo, answer.echo_size, open_mask)) {
+        if (!echo(editing, answer.echo, answer.echo_size, open_mask)) {
             return edit_end::echo_failed;
         }
         if (editor.finished()) {
@@ -317,23 +386,19 @@ terminal_read read_terminal_line(std::uint8_t* text, std::uint8_t max_kept, std:
     // The widths of characters; nothing else the program does depends on
     // the locale.
     (void)std::setlocale(LC_CTYPE, "");
-    install_handlers(handled);
-    taken = 0;
+    ending_signal = 0;
+    stop_signal = 0;
     resumed = 0;
-    asked_to_stop = 0;
-    stop_dropped = 0;
-    active = 1;
+    install_handlers(handled);
 
     // TCSANOW, when the terminal is taken, keeps what was typed ahead of
     // the prompt.
     line_editor editor(text, max_kept, locale_width);
-    const edit_end end = edit_line(editor, output, pending, prompt_start, open_mask);
+    job editing;
+    const edit_end end = edit_line(editing, editor, output, pending, prompt_start, open_mask);
     const int end_error = errno;
 
-    if (taken != 0) {
-        give_back_terminal();
-    }
-    active = 0;
+    editing.tty.give_back(terminal::state::given_back_for_good);
     remove_handlers();
     sigprocmask(SIG_SETMASK, &open_mask, nullptr);
 

@@ -15,7 +15,7 @@ enum class terminal_read {
 };
 
 // Puts the terminal on standard input in a non-canonical, no-echo mode for
-// the read only, feeds the keys to the line editor (platform/line_editor.hpp
+// the read only, feeds the keys to the line editor (console/line_editor.hpp
 // says what each does) and writes its echo to standard output.
 //
 // output holds what the run has shown so far and not yet written, the

@@ -2,10 +2,15 @@
 // The page's way in. A terminal program waits for its line; the page calls
 // in instead: compleanno_start asks, compleanno_key feeds each key's bytes
 // to the same line editor the terminals use, and once the line ends the
-// dialogue answers and the run ends through terminate_with_return_code.
+// dialogue answers and end_run hands the page the status.
+//
+// A run ends here by returning, not by unwinding out of the module: the
+// module's stack pointer is its own global, which a throw through the
+// import would leave where the run had taken it, a little lower each run,
+// until the stack ran into the program's data.
 
 #include "dialogue/dialogue.hpp"
-#include "platform/line_editor.hpp"
+#include "console/line_editor.hpp"
 #include "platform/web/page.hpp"
 
 #define COMPLEANNO_EXPORT(name) extern "C" __attribute__((export_name(#name)))
@@ -20,11 +25,13 @@ constinit line_editor editor{line_buffer.text, 0, character_columns};
 void show(const key_answer& answer) {
     put_bytes(answer.echo, answer.echo_size);
     if (editor.finished()) {
+        // The echo goes out first, so that the answer is a write of its
+        // own: the page reads that one out to a screen reader.
+        flush_output();
         line_buffer.count = editor.count();
         line_buffer.text[line_buffer.count] = '\r';
-        terminate_with_return_code(answer_date_line());
+        end_run(answer_date_line());
     }
-    flush_output();
 }
 
 }  // namespace
@@ -38,14 +45,23 @@ COMPLEANNO_EXPORT(compleanno_start) void compleanno_start() {
     flush_output();
 }
 
-// One byte of a key, as a terminal would send it.
+// One byte of a key, as a terminal would send it; once the line has ended,
+// the bytes after it are not taken. What it shows goes to the page with
+// the end of the key (or of the run), in one write for a whole paste.
 COMPLEANNO_EXPORT(compleanno_key) void compleanno_key(std::uint32_t byte) {
-    show(editor.feed(static_cast<std::uint8_t>(byte)));
+    if (!editor.finished()) {
+        show(editor.feed(static_cast<std::uint8_t>(byte)));
+    }
 }
 
 // The page's keys come whole: after each one, what the editor holds is
 // typed text (a lone Esc shows as ^[).
-COMPLEANNO_EXPORT(compleanno_key_end) void compleanno_key_end() { show(editor.no_more_bytes()); }
+COMPLEANNO_EXPORT(compleanno_key_end) void compleanno_key_end() {
+    if (!editor.finished()) {
+        show(editor.no_more_bytes());
+        flush_output();
+    }
+}
 
 // The line as the editor shows it, for the text input that mirrors it;
 // gives back its size, the bytes at compleanno_line_bytes.

@@ -8,6 +8,9 @@ execute_process(COMMAND ${BASE64} -w 0 ${MODULE} OUTPUT_VARIABLE module
                 COMMAND_ERROR_IS_FATAL ANY)
 file(READ ${SCRIPT} script)
 file(READ ${HTML} html)
+# The script's comments stay in its source: the page carries the code
+# alone (the first line, its licence, stays), a sixth less to load.
+string(REGEX REPLACE "\n[ \t]*//[^\n]*" "" script "${script}")
 string(REPLACE "@COMPLEANNO_WASM@" "${module}" script "${script}")
 string(REGEX REPLACE "\n$" "" script "${script}")
 string(REPLACE "@COMPLEANNO_SCRIPT@" "${script}" html "${html}")

@@ -21,10 +21,22 @@
   const screenDecoder = new TextDecoder();
   const encoder = new TextEncoder();
 
-  // What a run has shown, for whoever looks at the page from outside (the
-  // tests): every byte the program wrote, the bells, the exit statuses.
-  const record = { output: [], bells: 0, statuses: [] };
+  // What the runs have shown, for whoever looks at the page from outside
+  // (the tests): the bytes the program wrote (the last 32 KiB at least, and
+  // how many in all), the bells it wrote and those rung, the times of the
+  // last flashes, the most tones that ever sounded at once, the exit
+  // statuses (the last 250 at least, and how many runs have ended).
+  // Bounded, as a page may stay open for any number of runs.
+  const kept = 32768;
+  const keptRuns = 250;
+  const record = {
+    output: [], written: 0, bells: 0, rings: 0, flashes: [], loudest: 0, statuses: [], runs: 0,
+  };
   window.compleanno = record;
+  const keep = (list, items, room) => {
+    for (const item of items) list.push(item);
+    if (list.length > 2 * room) list.splice(0, list.length - room);
+  };
 
   // --- the columns of a character, as a UTF-8 terminal counts them ---------
 
@@ -53,8 +65,16 @@
   let cells = Array.from({ length: rows }, blankRow);
   let row = 0;
   let column = 0;
-  let drawPending = false;
   let beeper = null;
+  let toneEnd = 0;
+  // When the tones still sounding end, on the audio clock.
+  let sounding = [];
+  let lastFlash = -Infinity;
+  // A bell written during a key or a paste, rung once at its end.
+  let bellDue = false;
+  // What an input method is composing, shown at the cursor until it ends.
+  let composing = '';
+  const reducedMotion = matchMedia('(prefers-reduced-motion: reduce)');
 
   function lineFeed() {
     if (++row === rows) {
@@ -83,12 +103,27 @@
     column += width;
   }
 
-  function bell() {
-    record.bells++;
-    screen.classList.add('bell');
-    setTimeout(() => screen.classList.remove('bell'), 120);
+  // One bell for a key or a paste, however many it wrote. The screen
+  // flashes at most three times a second, and never for someone who asked
+  // for reduced motion; a tone never starts over one still sounding, so
+  // that the sound is one bell's, never louder.
+  function ring() {
+    bellDue = false;
+    record.rings++;
+    const now = performance.now();
+    if (!reducedMotion.matches && now - lastFlash >= 350) {
+      lastFlash = now;
+      keep(record.flashes, [now], 10);
+      screen.classList.add('bell');
+      setTimeout(() => screen.classList.remove('bell'), 120);
+    }
     try {
       beeper = beeper || new AudioContext();
+      const at = beeper.currentTime;
+      if (at < toneEnd) return;
+      toneEnd = at + 0.12;
+      sounding = sounding.filter((end) => end > at).concat(toneEnd);
+      record.loudest = Math.max(record.loudest, sounding.length);
       const tone = beeper.createOscillator();
       tone.type = 'square';
       tone.frequency.value = 880;
@@ -96,42 +131,52 @@
       volume.gain.value = 0.05;
       tone.connect(volume).connect(beeper.destination);
       tone.start();
-      tone.stop(beeper.currentTime + 0.12);
+      tone.stop(toneEnd);
     } catch (error) {
       // No sound here: the flash alone shows the bell.
     }
   }
 
+  // The bytes of the last write: the prompt, or the answer (the program
+  // writes its echo before it).
+  let lastWrite = new Uint8Array(0);
+
   function show(bytes) {
-    for (const byte of bytes) record.output.push(byte);
+    keep(record.output, bytes, kept);
+    record.written += bytes.length;
+    lastWrite = bytes;
     for (const character of screenDecoder.decode(bytes, { stream: true })) {
       const code = character.codePointAt(0);
       if (character === '\r') column = 0;
       else if (character === '\n') lineFeed();
       else if (character === '\b') { if (column > 0) column--; }
-      else if (character === '\x07') bell();
+      else if (character === '\x07') { record.bells++; bellDue = true; }
       else if (code >= 0x20 && code !== 0x7f) put(character, widthOf(code));
-    }
-    if (!drawPending) {
-      drawPending = true;
-      requestAnimationFrame(draw);
     }
   }
 
-  function draw() {
-    drawPending = false;
+  // Drawn once after each key, paste or new run, at once. The first screen
+  // has its cursor in view already: not asking the browser to scroll to it
+  // spares a layout in the middle of loading the page.
+  function draw(follow = true) {
     const text = (from, to) => from.map((cellsOfRow) => cellsOfRow.join('').trimEnd()).join('\n') + to;
     const current = cells[row];
     const under = current[column] || ' ';
     screen.textContent = '';
     screen.append(text(cells.slice(0, row), row > 0 ? '\n' : '') + current.slice(0, column).join(''));
+    if (composing !== '') {
+      const word = document.createElement('span');
+      word.id = 'composing';
+      word.textContent = composing;
+      screen.append(word);
+    }
     const cursor = document.createElement('span');
     cursor.id = 'cursor';
     cursor.textContent = column < columns ? under : ' ';
     screen.append(cursor, (current.slice(column + 1).join('') + '\n' +
       text(cells.slice(row + 1), '')).trimEnd());
     // Where rows wrap or scroll, the cursor stays in view.
-    cursor.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+    if (follow) cursor.scrollIntoView({ block: 'nearest', inline: 'nearest' });
   }
 
   // For the tests: the screen's rows as shown, trailing blanks dropped.
@@ -145,13 +190,12 @@
 
   let exports = null;
   let running = false;
-  let runStart = 0;
-  // Thrown by the end of a run to leave the program's call, as a process
-  // that ends never returns to its caller.
-  const ended = {};
 
   const bytesAt = (pointer, size) => new Uint8Array(exports.memory.buffer, pointer, size).slice();
   const textOf = (bytes) => decoder.decode(bytes).replace(/[\x00-\x1f\x7f]+/g, ' ').trim();
+  // An answer that ends a sentence of its own is followed by the status
+  // as it is; a rejection ending in the list of separators, by a full stop.
+  const spoken = (said, status) => said + (/[.!?]$/.test(said) ? ' ' : '. ') + status;
 
   const imports = {
     page: {
@@ -162,65 +206,61 @@
       },
       exit: (status) => {
         running = false;
-        record.statuses.push(status);
+        keep(record.statuses, [status], keptRuns);
+        record.runs++;
         statusLine.textContent = 'stato di uscita: ' + status;
-        answer.textContent = textOf(Uint8Array.from(record.output.slice(runStart))) + '. ' +
-          statusLine.textContent;
+        answer.textContent = spoken(textOf(lastWrite), statusLine.textContent);
         again.hidden = false;
-        throw ended;
       },
       width: (pointer, size) => widthOf(decoder.decode(bytesAt(pointer, size)).codePointAt(0)),
     },
   };
-
-  function call(name, ...args) {
-    try {
-      exports[name](...args);
-    } catch (error) {
-      if (error !== ended) throw error;
-    }
-  }
 
   function mirrorLine() {
     const size = exports.compleanno_line();
     input.value = decoder.decode(bytesAt(exports.compleanno_line_bytes(), size));
   }
 
-  function start() {
+  function start(first = false) {
     running = true;
     statusLine.textContent = '';
     answer.textContent = '';
     again.hidden = true;
     input.value = '';
-    const before = record.output.length;
-    call('compleanno_start');
-    promptLabel.textContent = textOf(Uint8Array.from(record.output.slice(before)));
-    input.focus();
+    firstHalf = '';
+    exports.compleanno_start();
+    promptLabel.textContent = textOf(lastWrite);
+    draw(!first);
+    // At load the field takes the focus with the first frame, which lays
+    // the page out once; a key before it comes to the field all the same
+    // (below).
+    if (first) requestAnimationFrame(() => input.focus({ preventScroll: true }));
+    else input.focus();
   }
 
-  // Keys typed before the program is ready, kept for its first run.
-  let early = [];
-
-  // One key, as the bytes a terminal sends for it; a page's key comes whole.
+  // One key or one paste, as the bytes a terminal sends for it; a page's
+  // key comes whole.
   function type(bytes) {
-    if (!exports) {
-      early.push(bytes);
-      return;
-    }
     if (!running) return;
-    runStart = record.output.length;
-    for (const byte of bytes) {
-      if (running) call('compleanno_key', byte);
-    }
-    if (running) call('compleanno_key_end');
+    for (let i = 0; i < bytes.length && running; i++) exports.compleanno_key(bytes[i]);
+    if (running) exports.compleanno_key_end();
+    if (bellDue) ring();
     // The line stays in the input after its end, too.
     mirrorLine();
+    draw();
   }
+
+  // A character beyond U+FFFF may come in two halves (Firefox types a key's
+  // character so): a first half waits for the second.
+  let firstHalf = '';
 
   // Text typed, pasted or dropped goes in as its UTF-8 bytes at once, as a
   // terminal sends a paste: the editor keeps what it would keep of them
   // there, a line end ends the line, and nothing past it is taken.
   function typeText(text) {
+    text = firstHalf + text;
+    firstHalf = /[\ud800-\udbff]$/.test(text) ? text.slice(-1) : '';
+    if (firstHalf !== '') text = text.slice(0, -1);
     if (text !== '') type(encoder.encode(text.replace(/\r?\n/g, '\r')));
   }
 
@@ -228,9 +268,18 @@
     Enter: [13], Backspace: [127], ArrowLeft: [27, 91, 68],
   };
 
+  // A key is named when its name is more than one character; an emoji's
+  // name is one character of two UTF-16 units.
+  const named = (key) => key.length > 1 && [...key].length > 1;
+
   input.addEventListener('keydown', (event) => {
     if (event.isComposing || event.keyCode === 229) return;
-    if (exports && !running) {
+    // A held key's repeats neither end a run nor start the next.
+    if (event.repeat && (event.key === 'Enter' || (event.ctrlKey && event.key.toUpperCase() === 'D'))) {
+      event.preventDefault();
+      return;
+    }
+    if (!running) {
       if (event.key === 'Enter') {
         event.preventDefault();
         start();
@@ -240,7 +289,7 @@
     const key = event.key;
     if (event.altKey || event.metaKey || key === 'Tab') return;
     if (event.ctrlKey) {
-      if (key.length !== 1) return;
+      if (named(key)) return;
       const code = key.toUpperCase().charCodeAt(0);
       // Copy, cut and paste stay the browser's; Ctrl-S and Ctrl-Q, a
       // terminal's flow control, and Ctrl-Z and Ctrl-\, which stop or quit
@@ -256,7 +305,7 @@
     } else if (keyBytes[key]) {
       event.preventDefault();
       type(keyBytes[key]);
-    } else if (key.length > 1 && key !== 'Unidentified' && key !== 'Process' && key !== 'Dead') {
+    } else if (named(key) && key !== 'Unidentified' && key !== 'Process' && key !== 'Dead') {
       // Arrows, Home, F1 and the like: a terminal's program ignores them.
       event.preventDefault();
     }
@@ -276,23 +325,50 @@
       typeText(event.data ?? (event.dataTransfer ? event.dataTransfer.getData('text/plain') : ''));
     }
   });
+  // The word being composed shows at the cursor; it goes to the editor
+  // whole, at its end.
+  input.addEventListener('compositionupdate', (event) => {
+    composing = event.data || '';
+    draw();
+  });
   input.addEventListener('compositionend', (event) => {
+    composing = '';
     typeText(event.data || '');
     // What the input method left in the input goes: it holds the line.
-    if (exports) mirrorLine();
+    mirrorLine();
+    draw();
   });
 
-  again.addEventListener('click', start);
-  // Keys typed while nothing has the focus go to the line.
+  again.addEventListener('click', () => start());
+  // Keys typed while nothing has the focus go to the line. From there Tab
+  // comes to the line, Shift+Tab to the last of the two (whatever the
+  // browser takes for the place the focus was); the modifiers wait for
+  // their key.
+  const modifiers = ['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock'];
   document.addEventListener('keydown', (event) => {
-    if (event.target === document.body) input.focus();
+    if (event.target !== document.body || modifiers.includes(event.key)) return;
+    if (event.key === 'Tab') {
+      event.preventDefault();
+      (event.shiftKey && !again.hidden ? again : input).focus();
+    } else {
+      input.focus();
+    }
   }, true);
 
-  const bytes = Uint8Array.from(atob(program), (c) => c.charCodeAt(0));
-  WebAssembly.instantiate(bytes, imports).then(({ instance }) => {
-    exports = instance.exports;
-    start();
-    for (const bytes of early) type(bytes);
-    early = [];
-  });
+  // Compiled at once: the module is small, and the first screen is drawn
+  // with the page.
+  let bytes;
+  if (Uint8Array.fromBase64) {
+    bytes = Uint8Array.fromBase64(program);
+  } else {
+    const decoded = atob(program);
+    bytes = new Uint8Array(decoded.length);
+    for (let i = 0; i < bytes.length; i++) bytes[i] = decoded.charCodeAt(i);
+  }
+  exports = new WebAssembly.Instance(new WebAssembly.Module(bytes), imports).exports;
+  // What was typed into the field before the page's script ran is the
+  // first run's.
+  const early = input.value;
+  start(true);
+  typeText(early);
 })();

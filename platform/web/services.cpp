@@ -9,52 +9,39 @@
 
 #include "platform/services.hpp"
 
+#include "console/output_buffer.hpp"
 #include "platform/web/page.hpp"
 
 #define COMPLEANNO_IMPORT(name) __attribute__((import_module("page"), import_name(#name)))
 
 COMPLEANNO_IMPORT(write) void page_write(const char* bytes, std::uint32_t size);
 COMPLEANNO_IMPORT(today) std::uint32_t page_today();
-// Does not come back: the page ends the call that led here.
+// Comes back: the page records the status, and the call that led here
+// returns to it.
 COMPLEANNO_IMPORT(exit) void page_exit(std::uint32_t status);
 COMPLEANNO_IMPORT(width) std::uint32_t page_width(const std::uint8_t* bytes, std::uint32_t size);
 
 namespace {
 
-// More than a whole run ever prints, as on Linux: one write to the page
-// for each call it makes into the program.
-char output[512];
-std::uint32_t output_used = 0;
+// As on Linux: one write to the page for each call it makes into the
+// program, and for a paste's echo one write each 512 bytes.
+void write_page(const char* bytes, std::size_t size) {
+    page_write(bytes, static_cast<std::uint32_t>(size));
+}
+
+output_buffer<write_page> output;
 
 }  // namespace
 
-void put_bytes(const char* bytes, std::uint32_t size) {
-    for (std::uint32_t i = 0; i < size; ++i) {
-        if (output_used == sizeof output) {
-            flush_output();
-        }
-        output[output_used++] = bytes[i];
-    }
-}
+void put_bytes(const char* bytes, std::uint32_t size) { output.put(bytes, size); }
 
-void flush_output() {
-    if (output_used > 0) {
-        page_write(output, output_used);
-        output_used = 0;
-    }
-}
+void flush_output() { output.flush(); }
 
 std::uint8_t character_columns(const std::uint8_t* bytes, std::uint8_t size) {
     return static_cast<std::uint8_t>(page_width(bytes, size));
 }
 
-void display_string(const char* text) {
-    std::uint32_t size = 0;
-    while (text[size] != '$') {
-        ++size;
-    }
-    put_bytes(text, size);
-}
+void display_string(const char* text) { output.put_text(text); }
 
 // year << 16 | month << 8 | day, as the page's Date gives them locally.
 system_date get_system_date() {
@@ -63,13 +50,14 @@ system_date get_system_date() {
                        static_cast<std::uint8_t>(today >> 8), static_cast<std::uint8_t>(today)};
 }
 
-void terminate_with_return_code(std::uint8_t code) {
+// Where the other targets end the process, the page's run ends: the page
+// is not a process, and the module stays for the next run.
+void end_run(std::uint8_t code) {
     // The screen is a terminal's: a rejection's message is ended here as on
     // a Linux terminal, so that the next run starts on a line of its own.
-    if (output_used > 0 && output[output_used - 1] != '\n') {
+    if (output.ends_within_line()) {
         put_bytes("\r\n", 2);
     }
     flush_output();
     page_exit(code);
-    __builtin_unreachable();
 }

@@ -9,7 +9,7 @@
 
 #include "platform/windows/console_line.hpp"
 
-#include "platform/line_editor.hpp"
+#include "console/line_editor.hpp"
 
 namespace {
 
@@ -50,49 +50,36 @@ void find_letters(UINT code_page) {
     }
 }
 
+}  // namespace
+
 bool is_code_page_letter(std::uint8_t byte) { return letters[byte & 0x7F]; }
+
+namespace {
 
 
 // How long the editor waits for the rest of a key's bytes; a console
 // delivers a key's character at once, so only a lone ESC ever waits.
 constexpr DWORD pending_wait_ms = 50;
 
-// The sequence a terminal sends for the Left arrow, for the editor.
+// The sequence a terminal sends for the Left arrow, for the editor, and
+// the Escape key.
 constexpr std::uint8_t left_arrow[] = {27, '[', 'D'};
+constexpr std::uint8_t escape = 27;
 
 // Standard output when it is a console: the echo, in the input code page,
 // is decoded and written as the characters it holds, whatever the
 // console's output code page. Elsewhere its bytes are written as they are.
 HANDLE console_output = nullptr;
-
-bool write_to_console(UINT code_page, const char* bytes, int size, DWORD& error) {
-    WCHAR wide[line_editor_echo_room];
-    int left = MultiByteToWideChar(code_page, 0, bytes, size, wide, line_editor_echo_room);
-    const WCHAR* next = wide;
-    while (left > 0) {
-        DWORD written = 0;
-        if (WriteConsoleW(console_output, next, static_cast<DWORD>(left), &written, nullptr) == 0) {
-            error = GetLastError();
-            return false;
-        }
-        if (written == 0) {
-            error = ERROR_IO_DEVICE;
-            return false;
-        }
-        next += written;
-        left -= static_cast<int>(written);
-    }
-    return true;
-}
+UINT output_code_page = 0;
 
 bool echo(const key_answer& answer, DWORD& error) {
     if (answer.echo_size == 0) {
         return true;
     }
-    if (console_output != nullptr) {
-        return write_to_console(input_code_page, answer.echo, answer.echo_size, error);
-    }
-    return write_all(answer.echo, answer.echo_size, error);
+    return console_output != nullptr
+               ? write_all(console_output, input_code_page, answer.echo, answer.echo_size, error)
+               : write_all(GetStdHandle(STD_OUTPUT_HANDLE), 0, answer.echo, answer.echo_size,
+                           error);
 }
 
 // Feeds bytes to the editor and echoes its answers; true once the line
@@ -160,19 +147,19 @@ bool edit_line(line_editor& editor, DWORD& error) {
             continue;
         }
         std::uint8_t character[4];
-        const int size = key_bytes(key, pending, character);
+        const std::uint8_t* bytes = character;
+        auto size = static_cast<std::size_t>(key_bytes(key, pending, character));
+        if (key.wVirtualKeyCode == VK_LEFT && key.bKeyDown != 0) {
+            bytes = left_arrow;
+            size = sizeof left_arrow;
+        } else if (size == 0 && key.wVirtualKeyCode == VK_ESCAPE) {
+            // Some consoles give the Escape key no character.
+            bytes = &escape;
+            size = 1;
+        }
         const WORD repeats = key.bKeyDown != 0 && key.wRepeatCount > 0 ? key.wRepeatCount : 1;
         for (WORD repeat = 0; repeat < repeats; ++repeat) {
-            bool ended = false;
-            if (key.wVirtualKeyCode == VK_LEFT && key.bKeyDown != 0) {
-                ended = feed(editor, left_arrow, sizeof left_arrow, ok, error);
-            } else if (size > 0) {
-                ended = feed(editor, character, static_cast<std::size_t>(size), ok, error);
-            } else if (key.wVirtualKeyCode == VK_ESCAPE) {
-                // Some consoles give the Escape key no character.
-                const std::uint8_t escape = 27;
-                ended = feed(editor, &escape, 1, ok, error);
-            }
+            const bool ended = feed(editor, bytes, size, ok, error);
             // Every other key without a character (Shift, F1, the other
             // arrows) is ignored, as DOS ignores it.
             if (ended) {
@@ -227,11 +214,9 @@ bool read_console_line(std::uint8_t* text, std::uint8_t max_kept, std::uint8_t& 
     console_output = GetConsoleMode(out, &output_mode) != 0 ? out : nullptr;
     find_letters(input_code_page);
     // UTF-8 as the code page gives the editor's own UTF-8 keys.
-    line_editor editor = input_code_page == CP_UTF8
-                             ? line_editor(text, max_kept,
-                                           console_output != nullptr ? console_cells_utf8
-                                                                     : one_column_utf8)
-                             : line_editor(text, max_kept, is_code_page_letter);
+    const bool utf8 = input_code_page == CP_UTF8;
+    const character_width width = console_output != nullptr ? console_cells_utf8 : one_column_utf8;
+    line_editor editor(text, max_kept, utf8 ? width : nullptr, utf8 ? nullptr : is_code_page_letter);
     const bool echoed = edit_line(editor, error);
     give_back_console();
     count = editor.count();
@@ -242,70 +227,19 @@ std::uint8_t one_column_utf8(const std::uint8_t*, std::uint8_t) { return 1; }
 
 std::uint8_t console_cells_utf8(const std::uint8_t*, std::uint8_t size) { return size == 4 ? 2 : 1; }
 
-bool console_echo::open() {
+bool open_console_echo(UINT& code_page) {
     const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD mode = 0;
     if (GetConsoleMode(out, &mode) == 0) {
         return false;
     }
     console_output = out;
-    code_page_ = GetConsoleOutputCP();
-    find_letters(code_page_);
+    output_code_page = GetConsoleOutputCP();
+    find_letters(output_code_page);
+    code_page = output_code_page;
     return true;
 }
 
-bool console_echo::show(const key_answer& answer, DWORD& error) {
-    return answer.echo_size == 0 ||
-           write_to_console(code_page_, answer.echo, answer.echo_size, error);
-}
-
-bool console_echo::keep(std::uint8_t byte, DWORD& error) {
-    if (code_page_ == CP_UTF8) {
-        return show(utf8_.keep(byte), error);
-    }
-    // A byte of the code page: a letter as it is, a control byte as ^X and
-    // any other byte from 0x80 up as M- and the form of its low seven bits.
-    key_answer answer{};
-    char* out = answer.echo;
-    std::uint8_t size = 0;
-    if (byte >= 0x80 && !is_code_page_letter(byte)) {
-        out[size++] = 'M';
-        out[size++] = '-';
-        const auto low = static_cast<std::uint8_t>(byte & 0x7F);
-        size = static_cast<std::uint8_t>(size + visible_form(&low, 1, out + size));
-    } else if (byte >= 0x80) {
-        out[size++] = static_cast<char>(byte);
-    } else {
-        size = visible_form(&byte, 1, out);
-    }
-    answer.echo_size = size;
-    if (count_ < sizeof columns_) {
-        columns_[count_++] = size;
-    }
-    return show(answer, error);
-}
-
-bool console_echo::take_back(DWORD& error) {
-    if (code_page_ == CP_UTF8) {
-        return show(utf8_.take_back(), error);
-    }
-    if (count_ == 0) {
-        return true;
-    }
-    key_answer answer{};
-    const std::uint8_t columns = columns_[--count_];
-    const char pattern[] = {'\b', ' ', '\b'};
-    for (const char c : pattern) {
-        for (std::uint8_t i = 0; i < columns; ++i) {
-            answer.echo[answer.echo_size++] = c;
-        }
-    }
-    return show(answer, error);
-}
-
-bool console_echo::end_line(DWORD& error) {
-    if (code_page_ == CP_UTF8 && !show(utf8_.finish(), error)) {
-        return false;
-    }
-    return write_to_console(code_page_, "\r", 1, error);
+bool echo_on_console(const char* bytes, std::size_t size, DWORD& error) {
+    return write_all(console_output, output_code_page, bytes, static_cast<DWORD>(size), error);
 }

@@ -3,10 +3,9 @@
 // takes it, instead of through the console's own line input.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <windows.h>
-
-#include "platform/line_editor.hpp"
 
 enum class console_take {
     taken,          // the console is the editor's until read_console_line
@@ -32,9 +31,15 @@ bool read_console_line(std::uint8_t* text, std::uint8_t max_kept, std::uint8_t& 
 // ends before its line is read.
 void give_back_console();
 
-// Writes all of bytes to standard output; false, with the Win32 error in
-// error, when it refuses them.
-bool write_all(const char* bytes, DWORD size, DWORD& error);
+// Writes all of bytes to handle, going on after a partial write: as they
+// are, or, with code_page not 0 (the handle is a console), decoded from
+// that code page and written as the characters they are, whatever the
+// console's own code page; so a call brings whole characters, at most
+// write_room bytes to a console. False, with the Win32 error in error,
+// when the handle refuses them (a write that takes nothing counts as an
+// input/output error).
+inline constexpr int write_room = 512;
+bool write_all(HANDLE handle, UINT code_page, const char* bytes, DWORD size, DWORD& error);
 
 // A console with UTF-8 as its code page shows each character in a column.
 std::uint8_t one_column_utf8(const std::uint8_t* bytes, std::uint8_t size);
@@ -44,28 +49,13 @@ std::uint8_t one_column_utf8(const std::uint8_t* bytes, std::uint8_t size);
 std::uint8_t console_cells_utf8(const std::uint8_t* bytes, std::uint8_t size);
 
 // The echo of redirected input where standard output is a console, as it
-// shows on a terminal on Linux: no byte of the line reaches the console as
-// a control it would act on (Wine's console passes an escape sequence on
-// to its terminal). In the console's output code page, a letter shows as
-// it is, a control byte as ^X, any other byte from 0x80 up as M-^X or M-X,
-// each taken back whole; with UTF-8 as the code page, by line_echo.
-class console_echo {
-public:
-    // True when standard output is a console; the echo then goes through
-    // the calls below instead of standard output's buffer.
-    bool open();
-    // A byte kept at the end of the line, and the last one taken back;
-    // false, with the Win32 error in error, when the console refuses them.
-    bool keep(std::uint8_t byte, DWORD& error);
-    bool take_back(DWORD& error);
-    // The line has ended: what is held shows, then the CR.
-    bool end_line(DWORD& error);
-
-private:
-    bool show(const key_answer& answer, DWORD& error);
-
-    UINT code_page_ = 0;
-    line_echo utf8_{console_cells_utf8};
-    std::uint8_t count_ = 0;
-    std::uint8_t columns_[255] = {};  // how many columns each kept byte took
-};
+// shows on a terminal on Linux (console/redirected_line.hpp): no byte of
+// the line reaches the console as a control it would act on (Wine's
+// console passes an escape sequence on to its terminal). True when standard
+// output is a console, with its output code page in code_page and that code
+// page's letters found for is_code_page_letter; the echo then goes through
+// echo_on_console instead of standard output's buffer.
+bool open_console_echo(UINT& code_page);
+bool is_code_page_letter(std::uint8_t byte);
+// False, with the Win32 error in error, when the console refuses them.
+bool echo_on_console(const char* bytes, std::size_t size, DWORD& error);

@@ -9,9 +9,10 @@
 
 #include "platform/windows/options.hpp"
 
-#include "platform/options.hpp"
+#include "console/options.hpp"
+#include "console/windows_command_line.hpp"
 #include "platform/services.hpp"
-#include "platform/windows/command_line.hpp"
+#include "platform/windows/console_line.hpp"
 
 #include <windows.h>
 
@@ -28,53 +29,18 @@ void display_lines(const char* text) {
     }
 }
 
-// The refusal's line, gathered and written in pieces that end between
-// characters, so that each converts whole for a console.
-class error_line {
-public:
-    error_line() : handle_(GetStdHandle(STD_ERROR_HANDLE)) {
-        DWORD mode = 0;
-        console_ = GetConsoleMode(handle_, &mode) != 0;
-    }
+// The refusal's pieces convert whole for a console.
+static_assert(refusal_room <= write_room);
 
-    void put(const char* bytes, DWORD size) {
-        if (used_ + size > sizeof bytes_) {
-            flush();
-        }
-        for (DWORD i = 0; i < size; ++i) {
-            bytes_[used_++] = bytes[i];
-        }
-    }
-
-    void put_lines(const char* text) {
-        for (; *text != '$'; ++text) {
-            if (*text == '\n') {
-                put("\r", 1);
-            }
-            put(text, 1);
-        }
-    }
-
-    // Best effort: there is nobody else to tell if standard error fails.
-    void flush() {
-        DWORD written = 0;
-        if (console_) {
-            const int units = MultiByteToWideChar(CP_UTF8, 0, bytes_, static_cast<int>(used_),
-                                                  wide_, sizeof wide_ / sizeof wide_[0]);
-            (void)WriteConsoleW(handle_, wide_, static_cast<DWORD>(units), &written, nullptr);
-        } else {
-            (void)WriteFile(handle_, bytes_, used_, &written, nullptr);
-        }
-        used_ = 0;
-    }
-
-private:
-    HANDLE handle_;
-    bool console_ = false;
-    char bytes_[512];
-    wchar_t wide_[512];
-    DWORD used_ = 0;
-};
+// Best effort: there is nobody else to tell if standard error fails. On a
+// console the UTF-8 is written as the characters it holds.
+void write_error(const char* bytes, std::size_t size) {
+    const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    const UINT code_page = GetConsoleMode(handle, &mode) != 0 ? CP_UTF8 : 0;
+    DWORD error = 0;
+    (void)write_all(handle, code_page, bytes, static_cast<DWORD>(size), error);
+}
 
 }  // namespace
 
@@ -84,26 +50,6 @@ void answer_arguments() {
     if (!first_argument(reinterpret_cast<const char16_t*>(GetCommandLineW()), argument)) {
         return;
     }
-    switch (option_of(argument, option_style::windows)) {
-        case option_asked::help:
-            display_lines(help_usage_windows);
-            display_lines(help_body);
-            display_lines(help_more_windows);
-            terminate_with_return_code(0);
-        case option_asked::version:
-            display_lines(version_text);
-            terminate_with_return_code(0);
-        case option_asked::refused:
-            break;
-    }
-    static error_line line;
-    line.put_lines(refusal_head);
-    for (const char* at = argument; *at != '\0';) {
-        const escaped_piece piece = escape_next(at);
-        line.put(piece.text, piece.size);
-        at += piece.used;
-    }
-    line.put_lines(refusal_tail);
-    line.flush();
-    terminate_with_return_code(usage_status);
+    terminate_with_return_code(
+        answer_option(argument, option_style::windows, display_lines, write_error));
 }

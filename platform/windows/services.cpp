@@ -6,15 +6,14 @@
 
 #include "platform/services.hpp"
 
+#include "console/output_buffer.hpp"
+#include "console/redirected_line.hpp"
 #include "platform/windows/console_line.hpp"
 
 #include <windows.h>
 
 namespace {
 
-// More than a whole run ever prints; a fuller buffer is written out early.
-char output[512];
-DWORD output_used = 0;
 
 // The status a run ends with when its input cannot be read or its own
 // output cannot be written.
@@ -43,17 +42,13 @@ const char* reason_of(DWORD error) {
     }
 }
 
-DWORD length_of(const char* text) {
-    DWORD n = 0;
-    while (text[n] != '\0') {
-        ++n;
-    }
-    return n;
-}
-
 void write_error_text(HANDLE error_handle, const char* text) {
-    DWORD written = 0;
-    (void)WriteFile(error_handle, text, length_of(text), &written, nullptr);
+    DWORD size = 0;
+    while (text[size] != '\0') {
+        ++size;
+    }
+    DWORD error = 0;
+    (void)write_all(error_handle, 0, text, size, error);
 }
 
 // One line on standard error naming the cause, then the end of the run.
@@ -94,14 +89,25 @@ bool is_end_of_input(DWORD error) {
 
 }  // namespace
 
-// Writes all of bytes to standard output, going on after a partial write.
-// False, with the error in error, when standard output refuses them (a
-// write that takes nothing counts as an input/output error).
-bool write_all(const char* bytes, DWORD size, DWORD& error) {
-    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    while (size > 0) {
+// The one writer of the program: the output, the echo on a console, the
+// refusal and the cause of a failure all come here.
+bool write_all(HANDLE handle, UINT code_page, const char* bytes, DWORD size, DWORD& error) {
+    // Static, not on the stack: the room of the refusal's pieces.
+    static WCHAR wide[write_room];
+    const void* next = bytes;
+    DWORD left = size;
+    DWORD unit = 1;
+    if (code_page != 0) {
+        left = static_cast<DWORD>(
+            MultiByteToWideChar(code_page, 0, bytes, static_cast<int>(size), wide, write_room));
+        next = wide;
+        unit = sizeof wide[0];
+    }
+    while (left > 0) {
         DWORD written = 0;
-        if (WriteFile(out, bytes, size, &written, nullptr) == 0) {
+        const BOOL ok = code_page != 0 ? WriteConsoleW(handle, next, left, &written, nullptr)
+                                       : WriteFile(handle, next, left, &written, nullptr);
+        if (ok == 0) {
             error = GetLastError();
             return false;
         }
@@ -109,28 +115,25 @@ bool write_all(const char* bytes, DWORD size, DWORD& error) {
             error = ERROR_IO_DEVICE;
             return false;
         }
-        bytes += written;
-        size -= written;
+        next = static_cast<const char*>(next) + written * unit;
+        left -= written;
     }
     return true;
 }
 
 namespace {
 
-void flush_output() {
+void write_output(const char* bytes, std::size_t size) {
     DWORD error = 0;
-    if (!write_all(output, output_used, error)) {
+    if (!write_all(GetStdHandle(STD_OUTPUT_HANDLE), 0, bytes, static_cast<DWORD>(size), error)) {
         fail_on_output(error);
     }
-    output_used = 0;
 }
 
-void put_byte(char c) {
-    if (output_used == sizeof output) {
-        flush_output();
-    }
-    output[output_used++] = c;
-}
+output_buffer<write_output> output;
+
+// The echo of redirected input.
+void put_output(const char* bytes, std::size_t size) { output.put(bytes, size); }
 
 // Static, not on the stack: a frame over a page would need the C runtime's
 // stack probe.
@@ -161,7 +164,7 @@ public:
     // needed, since only reading it can tell an LF: that is the rest of
     // the line end, and any other byte is lost to the next reader, which
     // is rarer than a CR LF.
-    void take_line_feed() {
+    void take_line_feed(redirected_line& line) {
         if (used_ == filled_) {
             if (type_ == FILE_TYPE_PIPE) {
                 char next[1] = {};
@@ -180,9 +183,7 @@ public:
                 return;
             }
         }
-        if (chunk[used_] == '\n') {
-            ++used_;
-        }
+        used_ += static_cast<DWORD>(line.take(chunk + used_, 1));
     }
 
     void give_back_rest() {
@@ -248,90 +249,50 @@ private:
     DWORD filled_ = 0;
 };
 
-constexpr std::uint8_t key_backspace = 8;
-constexpr std::uint8_t key_line_feed = 10;
-constexpr std::uint8_t key_carriage_return = 13;
+void put_console_echo(const char* bytes, std::size_t size) {
+    DWORD error = 0;
+    if (!echo_on_console(bytes, size, error)) {
+        fail_on_output(error);
+    }
+}
 
-// One line of redirected input as DOS takes it: up to LF, CR (with the LF
-// that follows it, as one line end) or the end of input. At most max_kept
-// characters are kept and echoed; the rest of a longer line is dropped. A
-// backspace takes the last kept character back, echoed as BS, blank, BS,
-// and on an empty line does nothing. Every other byte is a character.
-// echo is false for a console left in its own line input, which has
-// echoed the line itself.
+// One line of redirected input (console/redirected_line.hpp says how DOS
+// takes it), and nothing past it: what was read past its end is given
+// back. echo is false for a console left in its own line input, which has
+// echoed the line itself; on a console the echo shows no byte raw that
+// the console would act on.
 std::uint8_t read_redirected_line(HANDLE in, std::uint8_t* text, std::uint8_t max_kept,
                                   bool echo) {
     input_bytes bytes(in);
-    // On a console the echo shows no byte raw that the console would act on.
-    console_echo on_console;
-    const bool to_console = echo && on_console.open();
-    DWORD error = 0;
-    std::uint8_t kept = 0;
+    UINT code_page = 0;
+    const bool to_console = echo && open_console_echo(code_page);
+    const bool utf8 = code_page == CP_UTF8;
+    redirected_line line(text, max_kept,
+                         !echo ? nullptr : to_console ? put_console_echo : put_output,
+                         to_console && utf8 ? console_cells_utf8 : nullptr,
+                         to_console && !utf8 ? is_code_page_letter : nullptr);
     std::uint8_t byte = 0;
-    while (bytes.next(byte)) {
-        if (byte == key_line_feed) {
-            break;
-        }
-        if (byte == key_carriage_return) {
-            bytes.take_line_feed();
-            break;
-        }
-        if (byte == key_backspace) {
-            if (kept > 0) {
-                --kept;
-                if (to_console) {
-                    if (!on_console.take_back(error)) {
-                        fail_on_output(error);
-                    }
-                } else if (echo) {
-                    put_byte('\b');
-                    put_byte(' ');
-                    put_byte('\b');
-                }
-            }
-            continue;
-        }
-        if (kept < max_kept) {
-            text[kept++] = byte;
-            if (to_console) {
-                if (!on_console.keep(byte, error)) {
-                    fail_on_output(error);
-                }
-            } else if (echo) {
-                put_byte(static_cast<char>(byte));
-            }
-        }
+    while (line.end() == line_end::none && bytes.next(byte)) {
+        (void)line.take(&byte, 1);
+    }
+    if (line.end() == line_end::cr_open) {
+        bytes.take_line_feed(line);
     }
     bytes.give_back_rest();
-    if (to_console) {
-        if (!on_console.end_line(error)) {
-            fail_on_output(error);
-        }
-    } else if (echo) {
-        put_byte('\r');
-    }
-    return kept;
+    return line.finish();
 }
 
 }  // namespace
 
-void display_string(const char* text) {
-    for (; *text != '$'; ++text) {
-        put_byte(*text);
-    }
-}
+void display_string(const char* text) { output.put_text(text); }
 
 void buffered_keyboard_input(line_buffer_record& buffer) {
-    std::uint8_t room = buffer.capacity;
-    if (room > sizeof buffer.text) {
-        room = sizeof buffer.text;
-    }
-    const std::uint8_t max_kept = room > 0 ? static_cast<std::uint8_t>(room - 1) : 0;
+    const std::uint8_t max_kept = kept_at_most(buffer.capacity, sizeof buffer.text);
     const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
     // The console is taken before the prompt is written out, so that keys
     // typed the moment it shows are edited as typed later.
     const console_take taken = take_console(in);
-    flush_output();
+    output.flush();
     std::uint8_t count = 0;
     DWORD error = 0;
     switch (taken) {
@@ -359,6 +320,6 @@ system_date get_system_date() {
 }
 
 void terminate_with_return_code(std::uint8_t code) {
-    flush_output();
+    output.flush();
     ExitProcess(code);
 }

@@ -12,21 +12,30 @@
 //   label HEX             the text input's label, read to a screen reader
 //   typed HEX             the text input's value: the line as the editor shows it
 //   live HEX              the live region's text after the last run
-//   access ...            the live region's politeness, the screen's aria-hidden
+//   access ...            the live region's politeness, the screen's aria-hidden,
+//                         the level-one headings
 //   narrow W T I          on a 360-pixel screen: the page's width, the text's
 //                         and the input's font sizes in pixels
 //   request URL           every request the page made, in every case
 //   error TEXT            an error the page threw or logged
+//   console TYPE TEXT     anything else the page or the browser logged
+//   fact NAME VALUE       with "session" in the request: what one page
+//                         session showed as it was driven through many runs,
+//                         held keys, a long paste, Tab and the like (below)
 //
-// Exits 77, after "skipped: WHY", when Chromium or puppeteer-core is missing.
-// With --screenshot (below) it takes the README's picture instead.
+// The request names the browser: "chromium" (its path) or, with
+// "browser":"firefox", "firefox": Firefox ESR, driven over WebDriver BiDi,
+// which plays the cases whose keys BiDi can send (no touch keyboard, no
+// input method). Exits 77, after "skipped: WHY", when the browser or
+// puppeteer-core is missing. With --screenshot (below) it takes the
+// README's picture instead.
 'use strict';
 const fs = require('fs');
 const http = require('http');
 const path = require('path');
 
 // node play.js --screenshot OUT.png PAGE MODULES CHROMIUM: the README's
-// picture of the page, in the middle of its second run.
+// picture of the page after an answer: its status and the button.
 const screenshot = process.argv[2] === '--screenshot';
 const request = screenshot ? {
   page: path.resolve(process.argv[4]),
@@ -35,8 +44,8 @@ const request = screenshot ? {
   origin: 'file',
   profile: fs.mkdtempSync(path.join(require('os').tmpdir(), 'compleanno-screenshot-')),
   cases: [{
-    name: 'screenshot', date: '2024-03-01', restart: 'enter', unfinished: true,
-    runs: [[{ text: '15/06/1990' }, { key: 'Enter' }], [{ text: '29/02/200' }]],
+    name: 'screenshot', date: '2024-03-01', restart: 'enter', pictured: true,
+    runs: [[{ text: '15/06/1990' }, { key: 'Enter' }]],
   }],
   screenshot: path.resolve(process.argv[3]),
 } : JSON.parse(fs.readFileSync(process.argv[2], 'utf8'));
@@ -54,19 +63,34 @@ try {
 } catch (error) {
   skip('puppeteer-core is not installed in ' + request.modules + ' (make test installs it)');
 }
-if (!request.chromium || !fs.existsSync(request.chromium)) skip('chromium is not installed');
+const firefox = request.browser === 'firefox';
+const executable = firefox ? request.firefox : request.chromium;
+if (!executable || !fs.existsSync(executable)) skip((firefox ? 'firefox-esr' : 'chromium') + ' is not installed');
 
 // The page's own directory, over HTTP on the loopback, for the http case.
+// Under /held/ the page comes in two parts: all before its script, then,
+// once held.release() is called, the rest, as over a slow network.
+const held = {};
+
 function serve(directory) {
   const server = http.createServer((incoming, response) => {
-    const name = incoming.url === '/' ? 'index.html' : decodeURIComponent(incoming.url.slice(1));
+    const holding = incoming.url.startsWith('/held/');
+    const url = holding ? incoming.url.slice('/held'.length) : incoming.url;
+    const name = url === '/' ? 'index.html' : decodeURIComponent(url.slice(1));
     const file = path.join(directory, path.basename(name));
     if (!fs.existsSync(file)) {
       response.writeHead(404).end();
       return;
     }
     response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
-    response.end(fs.readFileSync(file));
+    const body = fs.readFileSync(file);
+    if (!holding) {
+      response.end(body);
+      return;
+    }
+    const cut = body.indexOf('<script>');
+    response.write(body.subarray(0, cut));
+    held.release = () => response.end(body.subarray(cut));
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
@@ -98,14 +122,14 @@ async function paste(page, text) {
     scratch.select();
   }, text);
   await page.keyboard.down('Control');
-  await page.keyboard.press('KeyC', { commands: ['Copy'] });
+  await page.keyboard.press('KeyC', firefox ? {} : { commands: ['Copy'] });
   await page.keyboard.up('Control');
   await page.evaluate(() => {
     document.getElementById('scratch').remove();
     document.getElementById('line').focus();
   });
   await page.keyboard.down('Control');
-  await page.keyboard.press('KeyV', { commands: ['Paste'] });
+  await page.keyboard.press('KeyV', firefox ? {} : { commands: ['Paste'] });
   await page.keyboard.up('Control');
 }
 
@@ -132,9 +156,24 @@ async function touch(page, typed) {
   }
 }
 
+// A character as a key press of its own (an emoji on a keyboard that has
+// one): Chromium's keyboard would insert it with no key event.
+async function keyCharacter(page, character) {
+  if (firefox) {
+    await page.keyboard.press(character);
+    return;
+  }
+  devtools = devtools || await page.createCDPSession();
+  const key = { key: character, code: '', text: character, unmodifiedText: character };
+  await devtools.send('Input.dispatchKeyEvent', { type: 'keyDown', ...key });
+  await devtools.send('Input.dispatchKeyEvent', { type: 'keyUp', key: character, code: '' });
+}
+
 async function press(page, typed) {
   if (typed.touch !== undefined || typed.touchErase !== undefined || typed.compose !== undefined) {
     await touch(page, typed);
+  } else if (typed.keyCharacter !== undefined) {
+    await keyCharacter(page, typed.keyCharacter);
   } else if (typed.text !== undefined) {
     await page.keyboard.type(typed.text);
   } else if (typed.key !== undefined) {
@@ -155,24 +194,26 @@ async function playCase(page, url, entry) {
   const faked = await page.evaluateOnNewDocument(fakeDate, entry.date);
   await page.goto(url, { waitUntil: 'load' });
   await page.removeScriptToEvaluateOnNewDocument(faked.identifier);
-  const shown = () => page.evaluate(() => window.compleanno ? window.compleanno.output.length : 0);
+  const shown = () => page.evaluate(() => window.compleanno.written);
   // Waits for the first prompt: the page asks at once, with no click.
-  await page.waitForFunction(() => window.compleanno && window.compleanno.output.length > 0 &&
+  await page.waitForFunction(() => window.compleanno && window.compleanno.written > 0 &&
     document.activeElement === document.getElementById('line'));
   for (let run = 0; run < entry.runs.length; run++) {
     if (run > 0) {
       const before = await shown();
       await press(page, entry.restart === 'button' ? { click: '#again' } : { key: 'Enter' });
-      await page.waitForFunction((n) => window.compleanno.output.length > n, {}, before);
+      await page.waitForFunction((n) => window.compleanno.written > n, {}, before);
     }
     for (const typed of entry.runs[run]) await press(page, typed);
-    if (entry.unfinished && run + 1 === entry.runs.length) {
-      // Drawn once the frame after the last key is.
-      await page.evaluate(() => new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(drawn))));
-      await page.screenshot({ path: request.screenshot });
-      return;
-    }
-    await page.waitForFunction((n) => window.compleanno.statuses.length === n, {}, run + 1);
+    await page.waitForFunction((n) => window.compleanno.runs === n, {}, run + 1);
+  }
+  if (entry.pictured) {
+    // The flash of a bell, if any, is over, and the frame after the answer
+    // drawn.
+    await page.waitForFunction(() => !document.getElementById('screen').classList.contains('bell'));
+    await page.evaluate(() => new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(drawn))));
+    await page.screenshot({ path: request.screenshot });
+    return;
   }
   const seen = await page.evaluate(() => ({
     output: window.compleanno.output,
@@ -184,6 +225,7 @@ async function playCase(page, url, entry) {
     live: document.getElementById('answer').textContent,
     liveRegion: document.getElementById('answer').getAttribute('aria-live'),
     screenHidden: document.getElementById('screen').getAttribute('aria-hidden'),
+    headings: [...document.querySelectorAll('h1')].map((h) => h.textContent).join('|'),
   }));
   say('case ' + entry.name);
   say('output ' + Buffer.from(seen.output).toString('hex'));
@@ -193,14 +235,305 @@ async function playCase(page, url, entry) {
   say('label ' + hex(seen.label));
   say('typed ' + hex(seen.typed));
   say('live ' + hex(seen.live));
-  say('access live-region=' + seen.liveRegion + ' screen-hidden=' + seen.screenHidden);
+  say('access live-region=' + seen.liveRegion + ' screen-hidden=' + seen.screenHidden +
+    ' heading=' + seen.headings);
+}
+
+// --- one page session, driven as a person uses the page for long ----------
+//
+// Each fact is printed as "fact NAME HEX", HEX the UTF-8 of its value;
+// web_test.cpp knows what each must be. Every step waits for what it
+// expects the page to show (a run's status, a written byte), never for a
+// time.
+
+const fact = (name, value) =>
+  say('fact ' + name + ' ' + (Buffer.isBuffer(value) ? value.toString('hex') : hex(String(value))));
+
+// What the page shows and keeps, at one moment.
+const glance = (page) => page.evaluate(() => {
+  const record = window.compleanno;
+  const active = document.activeElement;
+  return {
+    written: record.written, runs: record.runs, rings: record.rings, bells: record.bells,
+    status: record.statuses[record.statuses.length - 1],
+    lastFlash: record.flashes[record.flashes.length - 1],
+    typed: document.getElementById('line').value,
+    statusLine: document.getElementById('status').textContent,
+    live: document.getElementById('answer').textContent,
+    screenClass: document.getElementById('screen').className,
+    active: active && active !== document.body ? active.id : 'BODY',
+  };
+});
+
+const untilRuns = (page, n) => page.waitForFunction((runs) => window.compleanno.runs === runs, {}, n);
+const untilWritten = (page, n) => page.waitForFunction((w) => window.compleanno.written > w, {}, n);
+const bytesSince = (page, from) => page.evaluate((w) => {
+  const record = window.compleanno;
+  return record.output.slice(record.output.length - (record.written - w));
+}, from);
+
+// A new run on Enter, once the last has ended.
+async function restart(page) {
+  const before = await glance(page);
+  await page.keyboard.press('Enter');
+  await untilWritten(page, before.written);
+}
+
+async function blur(page) {
+  await page.evaluate(() => document.activeElement && document.activeElement.blur());
+}
+
+// Tab or Shift+Tab from where the focus is; gives where it went.
+async function tab(page, backwards) {
+  if (backwards) await page.keyboard.down('Shift');
+  await page.keyboard.press('Tab');
+  if (backwards) await page.keyboard.up('Shift');
+  return (await glance(page)).active;
+}
+
+// A key held down until the page has flashed flashes times more: its
+// first press, its repeats (auto-repeat key events), its release. Gives
+// the number of key events.
+async function holdUntilFlashes(page, key, flashes) {
+  const last = () => page.evaluate(() => window.compleanno.flashes.slice(-1)[0]);
+  let events = 0;
+  for (let flashed = 0; flashed < flashes; flashed++) {
+    const before = await last();
+    do {
+      await page.keyboard.down(key);
+      events++;
+    } while (await last() === before);
+  }
+  await page.keyboard.up(key);
+  return events;
+}
+
+// Keys typed into the field while the page's script has not yet come.
+async function typedBeforeReady(page, url, line) {
+  const loaded = page.goto(url.replace(/\/([^/]*)$/, '/held/$1'), { waitUntil: 'load' });
+  await page.waitForSelector('#line');
+  await page.focus('#line');
+  await page.keyboard.type(line.slice(0, 5));
+  held.release();
+  await loaded;
+  await page.waitForFunction(() => window.compleanno && window.compleanno.written > 0);
+  await page.keyboard.type(line.slice(5));
+  await page.keyboard.press('Enter');
+  await untilRuns(page, 1);
+  const seen = await page.evaluate(() => window.compleanno.output);
+  fact('early-output', Buffer.from(seen));
+}
+
+async function playSession(page, url, session) {
+  const line = session.line;
+  const faked = await page.evaluateOnNewDocument(fakeDate, session.date);
+  if (request.origin === 'http' && !firefox) await typedBeforeReady(page, url, line);
+  // What the screen shows once the page's script has run, before any frame.
+  const early = await page.evaluateOnNewDocument(() => {
+    document.addEventListener('DOMContentLoaded', () => {
+      window.drawnAtLoad = document.getElementById('screen').textContent;
+    });
+  });
+  await page.goto(url, { waitUntil: 'load' });
+  await page.removeScriptToEvaluateOnNewDocument(faked.identifier);
+  await page.removeScriptToEvaluateOnNewDocument(early.identifier);
+  await page.waitForFunction(() => window.compleanno && window.compleanno.written > 0);
+  fact('drawn-at-load', (await page.evaluate(() => window.drawnAtLoad)).trim());
+
+  // Typed while nothing has the focus: the keys go to the line.
+  await blur(page);
+  await page.keyboard.type(line);
+  let seen = await glance(page);
+  fact('typed-unfocused', seen.active + ' ' + seen.typed);
+  fact('status-during-a-run', seen.statusLine);
+  const cursorOutline = () => page.evaluate(() => getComputedStyle(document.getElementById('cursor')).outlineStyle);
+  fact('cursor-focused', await cursorOutline());
+  await blur(page);
+  fact('cursor-unfocused', await cursorOutline());
+  await page.focus('#line');
+
+  // Ctrl-Z and Tab in the field change nothing of the line.
+  let before = await glance(page);
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyZ');
+  await page.keyboard.up('Control');
+  seen = await glance(page);
+  fact('ctrl-z', (seen.written - before.written) + ' ' + seen.typed);
+  // From the field, from the body and, backwards, from the body again.
+  const during = [await tab(page, false)];
+  await blur(page);
+  during.push(await tab(page, false));
+  await blur(page);
+  during.push(await tab(page, true));
+  seen = await glance(page);
+  fact('tab-during-a-run', during.join(' ') + ' ' + (seen.written - before.written) + ' ' + seen.typed);
+
+  // The answer, its status and what a screen reader is told.
+  await page.focus('#line');
+  await page.keyboard.press('Enter');
+  await untilRuns(page, 1);
+  seen = await glance(page);
+  fact('status-after-a-run', seen.statusLine);
+  fact('live-after-a-typed-line', seen.live);
+  // From the field, back from the button, from the body, back from the
+  // body.
+  const after = [await tab(page, false), await tab(page, true)];
+  await blur(page);
+  after.push(await tab(page, false));
+  await blur(page);
+  after.push(await tab(page, true));
+  fact('tab-after-a-run', after.join(' '));
+
+  // A held Enter that ends a line: one answer, no new run.
+  await page.focus('#line');
+  await restart(page);
+  fact('field-of-a-new-run', (await glance(page)).typed);
+  await page.keyboard.type(line);
+  await page.keyboard.down('Enter');
+  await untilRuns(page, 2);
+  before = await glance(page);
+  for (let i = 0; i < 20; i++) await page.keyboard.down('Enter');
+  await page.keyboard.up('Enter');
+  seen = await glance(page);
+  fact('held-enter-at-a-line-end', (seen.runs - 1) + ' ' + (seen.written - before.written) + ' ' + seen.status);
+  // A held Enter once a run has ended: one new run, no answer.
+  await page.keyboard.down('Enter');
+  await untilWritten(page, seen.written);
+  before = await glance(page);
+  for (let i = 0; i < 20; i++) await page.keyboard.down('Enter');
+  await page.keyboard.up('Enter');
+  seen = await glance(page);
+  fact('held-enter-after-a-run', (seen.runs - 2) + ' ' + (seen.written - before.written) + ' ' + seen.typed);
+  // A held Ctrl-D ends the line once, as Enter does.
+  await page.keyboard.type(line);
+  await page.keyboard.down('Control');
+  await page.keyboard.down('KeyD');
+  await untilRuns(page, 3);
+  before = await glance(page);
+  for (let i = 0; i < 20; i++) await page.keyboard.down('KeyD');
+  await page.keyboard.up('KeyD');
+  await page.keyboard.up('Control');
+  seen = await glance(page);
+  fact('held-ctrl-d', (seen.runs - 2) + ' ' + (seen.written - before.written) + ' ' + seen.status);
+
+  // Runs one after the other in the same page, each answered as the
+  // first: the line inserted whole, Enter, Enter again for the next.
+  let first = null;
+  let alike = 0;
+  let runs = 3;
+  await restart(page);
+  const answer = async () => {
+    // Inserted whole where the browser can (BiDi sends one character a key).
+    if (firefox) await page.keyboard.type(line);
+    else await page.keyboard.sendCharacter(line);
+    await page.keyboard.press('Enter');
+    await untilRuns(page, ++runs);
+  };
+  await answer();
+  for (let run = 0; run < session.runs; run++) {
+    const start = (await glance(page)).written;
+    await restart(page);
+    await answer();
+    const bytes = await bytesSince(page, start);
+    const status = (await glance(page)).status;
+    const shown = Buffer.concat([Buffer.from(bytes), Buffer.from(' ' + status)]);
+    if (first === null) first = shown;
+    if (shown.equals(first)) alike++;
+  }
+  fact('runs-alike', session.runs + ' ' + alike);
+  fact('run-shown', first);
+  seen = await page.evaluate(() => [window.compleanno.output.length, window.compleanno.statuses.length,
+    window.compleanno.written].join(' '));
+  fact('kept-of-written', seen);
+
+  // A long paste into a new run: one bell, the first 15 characters. The
+  // session's first bell: in Chromium it comes with reduced motion asked
+  // for, so that no flash was due to be held back by the last one.
+  await restart(page);
+  if (!firefox) await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]);
+  before = await glance(page);
+  await paste(page, line + '-'.repeat(session.pasted - line.length));
+  seen = await glance(page);
+  fact('long-paste', (seen.rings - before.rings) + ' ' + (seen.bells - before.bells) + ' ' + seen.typed);
+  if (!firefox) {
+    fact('bell-with-reduced-motion', (seen.lastFlash === before.lastFlash) + ' ' + seen.screenClass);
+    await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'no-preference' }]);
+  }
+  // Each key on the full line rings once; a held one, once a key event,
+  // with the screen flashing no more than three times a second.
+  before = seen;
+  for (const k of ['Digit1', 'Digit2', 'Digit3']) await page.keyboard.press(k);
+  seen = await glance(page);
+  fact('keys-on-a-full-line', (seen.rings - before.rings) + ' ' + (seen.bells - before.bells) + ' ' + seen.typed);
+  before = seen;
+  const events = await holdUntilFlashes(page, 'Digit7', 4);
+  seen = await glance(page);
+  fact('held-key-on-a-full-line', (seen.rings - before.rings - events) + ' ' +
+    (seen.bells - before.bells - events) + ' ' + seen.typed);
+  fact('flashes', (await page.evaluate(() => window.compleanno.flashes)).map(Math.round).join(' '));
+  fact('loudest', await page.evaluate(() => window.compleanno.loudest));
+  await page.waitForFunction(() => document.getElementById('screen').className === '');
+  // Erasing rings nothing.
+  before = await glance(page);
+  await page.keyboard.press('Backspace');
+  seen = await glance(page);
+  fact('erase-on-a-full-line', (seen.rings - before.rings) + ' ' + seen.typed);
+  await page.keyboard.press('Enter');
+  await untilRuns(page, ++runs);
+  fact('long-paste-status', (await glance(page)).status);
+
+  // A pasted line with text after its line end: answered, nothing more.
+  await restart(page);
+  before = await glance(page);
+  await paste(page, line + '\n31/12');
+  await untilRuns(page, ++runs);
+  seen = await glance(page);
+  fact('live-after-a-pasted-line', seen.live);
+  fact('after-the-line-end', seen.typed + ' ' + seen.active);
+
+  // An input method's word shows on the screen while it is composed, and
+  // goes to the program only at its end.
+  if (!firefox) {
+    await restart(page);
+    devtools = devtools || await page.createCDPSession();
+    before = await glance(page);
+    await devtools.send('Input.imeSetComposition', { text: '15/0', selectionStart: 4, selectionEnd: 4 });
+    await page.waitForSelector('#composing');
+    seen = await glance(page);
+    const word = await page.evaluate(() => document.getElementById('composing').textContent);
+    fact('composing', word + ' ' + (seen.written - before.written) + ' ' + seen.typed);
+    await devtools.send('Input.insertText', { text: '15/0' });
+    seen = await glance(page);
+    fact('composed', (await page.$('#composing') === null) + ' ' + seen.typed);
+    await page.keyboard.type(line.slice(4));
+    await page.keyboard.press('Enter');
+    await untilRuns(page, ++runs);
+  }
+
+  // Zoomed to 200% on 1366x768 and 1280x800, and on 800x600, a run from
+  // its prompt to its answer: the status, the button and the cursor stay
+  // in view, though the screen is full of the runs before.
+  for (const [width, height] of [[683, 384], [640, 400], [800, 600]]) {
+    await page.setViewport({ width, height });
+    await restart(page);
+    await page.keyboard.type(line);
+    await page.keyboard.press('Enter');
+    await untilRuns(page, ++runs);
+    const box = await page.evaluate(() => {
+      const rectOf = (id) => document.getElementById(id).getBoundingClientRect();
+      const parts = [rectOf('status'), rectOf('again'), rectOf('cursor')];
+      return [Math.floor(Math.min(...parts.map((r) => r.top))), Math.ceil(Math.max(...parts.map((r) => r.bottom))),
+        Math.ceil(Math.max(...parts.map((r) => r.right))), innerWidth, innerHeight].join(' ');
+    });
+    fact('in-view-' + width + 'x' + height, box);
+  }
 }
 
 // On a phone's width: how wide the page is, and how large its text.
 async function measureNarrow(page, url) {
-  await page.setViewport({ width: 360, height: 640, isMobile: true, hasTouch: true });
+  await page.setViewport(firefox ? { width: 360, height: 640 } : { width: 360, height: 640, isMobile: true, hasTouch: true });
   await page.goto(url, { waitUntil: 'load' });
-  await page.waitForFunction(() => window.compleanno && window.compleanno.output.length > 0);
+  await page.waitForFunction(() => window.compleanno && window.compleanno.written > 0);
   await page.keyboard.type('15/06/1990');
   const seen = await page.evaluate(() => ({
     width: document.documentElement.scrollWidth,
@@ -212,7 +545,7 @@ async function measureNarrow(page, url) {
 
 (async () => {
   const options = {
-    executablePath: request.chromium,
+    executablePath: executable,
     headless: true,
     userDataDir: request.profile,
     // A busy machine may take its time; only a failing run waits this long.
@@ -220,13 +553,21 @@ async function measureNarrow(page, url) {
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', '--mute-audio'],
   };
-  // Chromium refuses to run as root inside its sandbox.
-  if (process.getuid && process.getuid() === 0) options.args.push('--no-sandbox');
+  if (firefox) {
+    options.browser = 'firefox';
+    options.args = [];
+    // Sound off, as --mute-audio does for Chromium.
+    options.extraPrefsFirefox = { 'media.volume_scale': '0.0' };
+  } else if (process.getuid && process.getuid() === 0) {
+    // Chromium refuses to run as root inside its sandbox.
+    options.args.push('--no-sandbox');
+  }
   let browser;
   let server;
   try {
     browser = await puppeteer.launch(options);
-    let url = 'file://' + request.page;
+    // Written as the browser writes it: a blank in the path is %20.
+    let url = require('url').pathToFileURL(request.page).href;
     if (request.origin === 'http') {
       server = await serve(path.dirname(request.page));
       url = 'http://127.0.0.1:' + server.address().port + '/' + path.basename(request.page);
@@ -234,6 +575,10 @@ async function measureNarrow(page, url) {
     say('page ' + url);
     const page = await browser.newPage();
     page.setDefaultTimeout(120000);
+    // With "withoutFromBase64", the page is seen as by a browser from before
+    // Uint8Array.fromBase64 (Chromium 140, Firefox 133): it decodes its
+    // module by itself.
+    if (request.withoutFromBase64) await page.evaluateOnNewDocument(() => { delete Uint8Array.fromBase64; });
     if (screenshot) {
       await page.setViewport({ width: 860, height: 600 });
       await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]);
@@ -243,8 +588,10 @@ async function measureNarrow(page, url) {
     page.on('pageerror', (error) => say('error ' + String(error).split('\n')[0]));
     page.on('console', (message) => {
       if (message.type() === 'error') say('error console: ' + message.text());
+      else say('console ' + message.type() + ' ' + message.text().split('\n')[0]);
     });
     for (const entry of request.cases) await playCase(page, url, entry);
+    if (request.session) await playSession(page, url, request.session);
     if (!screenshot) await measureNarrow(page, url);
   } catch (error) {
     say('error ' + String(error).split('\n')[0]);

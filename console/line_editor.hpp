@@ -12,59 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// The columns that one complete, well-formed UTF-8 sequence of 2 to 4 bytes
-// takes on the screen: 0 (a combining mark), 1 or 2. Any other value counts
-// as 1. Called only for such sequences: ASCII, control characters and bytes
-// that belong to no sequence have widths of their own (see line_editor).
-using character_width = std::uint8_t (*)(const std::uint8_t* bytes, std::uint8_t size);
-
-// How a character shows on a terminal: the one rule for the echo of the
-// line editor and for the echo of redirected input (line_echo below), so
-// that no byte of a line reaches a terminal as a control it would act on.
-//  - a control character, 0 to 31 and DEL, as ^@ to ^_ and ^?: 2 columns;
-//  - a C1 control as M-^@ to M-^_, 4 columns, whether it is a byte 0x80 to
-//    0x9F outside any UTF-8 sequence or a UTF-8 character U+0080 to U+009F
-//    (C2 80 to C2 9F): raw, either may open a control sequence (0x9B and
-//    U+009B are CSI);
-//  - any other byte 0x80 to 0xBF outside a sequence as M-  to M-? (as cat
-//    -v shows them), 3 columns, since raw it would glue onto a neighbour;
-//  - everything else as it is: printable ASCII (1 column), a well-formed
-//    UTF-8 character (the columns width gives), a byte 0xC0 to 0xFF that
-//    starts no sequence (1 column).
-// bytes is one character: a single byte, or a well-formed UTF-8 sequence of
-// 2 to 4 bytes. visible_form writes at most visible_room bytes to out and
-// returns how many.
-inline constexpr std::uint8_t visible_room = 4;
-std::uint8_t visible_form(const std::uint8_t* bytes, std::uint8_t size, char* out) noexcept;
-std::uint8_t visible_columns(const std::uint8_t* bytes, std::uint8_t size,
-                             character_width width) noexcept;
-
-// For keys in a code page of one byte per character (a Windows console's):
-// whether byte, 0x80 to 0xFF, is a letter of that code page, to be shown as
-// it is in one column.
-using code_page_letter = bool (*)(std::uint8_t byte);
-
-// What a byte did to the line.
-enum class key_action : std::uint8_t {
-    store,        // a character was added to the line
-    erase,        // the last character was taken back (Backspace, DEL, Left arrow)
-    bell,         // a character found no room: refused whole, echo is BEL
-    end_of_line,  // CR, LF, Ctrl-D or the end of input: the line is complete
-    ignore,       // nothing changed: a key such as an arrow, or erase on an empty line
-    pending,      // held as part of a key or character not yet complete
-};
-
-// The most the echo of one answer can hold: an escape sequence cut short,
-// stored as typed, and then the erase of the widest character.
-inline constexpr std::size_t line_editor_echo_room = 48;
-
-struct key_answer {
-    key_action action;
-    std::uint8_t echo_size;
-    // Bytes for the screen, in order; they may also carry the characters of
-    // held bytes that turned out to be typed text (see line_editor::feed).
-    char echo[line_editor_echo_room];
-};
+#include "console/visible_form.hpp"
 
 // One line being typed, as the DOS buffered input takes it:
 //  - at most max_kept bytes are stored; a character that does not fit is
@@ -98,6 +46,10 @@ public:
     constexpr line_editor(std::uint8_t* text, std::uint8_t max_kept,
                           code_page_letter letter) noexcept
         : text_(text), max_kept_(max_kept), letter_(letter) {}
+    // One of the two, the other null.
+    constexpr line_editor(std::uint8_t* text, std::uint8_t max_kept, character_width width,
+                          code_page_letter letter) noexcept
+        : text_(text), max_kept_(max_kept), width_(width), letter_(letter) {}
 
     // One byte read from the keyboard.
     key_answer feed(std::uint8_t byte) noexcept;
@@ -136,7 +88,6 @@ private:
                key_answer& answer) noexcept;
     void erase_last(key_answer& answer) noexcept;
     void end_line(key_answer& answer) noexcept;
-    std::uint8_t shown_form(const std::uint8_t* bytes, std::uint8_t size, char* out) const noexcept;
 
     std::uint8_t* text_;
     std::uint8_t max_kept_;
@@ -172,6 +123,11 @@ class line_echo {
 public:
     // width must not be null.
     explicit line_echo(character_width width) noexcept;
+    // The bytes of a code page, one character each, shown as line_editor
+    // shows them; letter must not be null.
+    explicit line_echo(code_page_letter letter) noexcept;
+    // One of the two, the other null.
+    line_echo(character_width width, code_page_letter letter) noexcept;
 
     // A byte kept at the end of the line (the 256th and later are ignored).
     key_answer keep(std::uint8_t byte) noexcept;
@@ -186,11 +142,13 @@ private:
     void show(std::uint8_t size, key_answer& answer) noexcept;
     void unshow(std::uint8_t start, key_answer& answer) noexcept;
 
-    character_width width_;
+    character_width width_ = nullptr;
+    code_page_letter letter_ = nullptr;  // set for a code page, not UTF-8
     std::uint8_t count_ = 0;  // bytes kept
     std::uint8_t shown_ = 0;  // of them, those on the screen; the rest are held
-    std::uint8_t bytes_[255] = {};
+    // Each written before it is read: count_ and shown_ tell how far.
+    std::uint8_t bytes_[255];
     // As line_editor's: size and columns for the first byte of each
     // character shown, 0 for the bytes that follow it.
-    std::uint8_t shape_[255] = {};
+    std::uint8_t shape_[255];
 };

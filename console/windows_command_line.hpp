@@ -29,21 +29,13 @@ constexpr std::size_t put_utf8(const char16_t* units, std::size_t i, char* into,
         code = 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00);
         taken = 2;
     }
-    const auto put = [&](char32_t byte) { into[size++] = static_cast<char>(byte); };
-    if (code < 0x80) {
-        put(code);
-    } else if (code < 0x800) {
-        put(0xC0 | (code >> 6));
-        put(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        put(0xE0 | (code >> 12));
-        put(0x80 | ((code >> 6) & 0x3F));
-        put(0x80 | (code & 0x3F));
-    } else {
-        put(0xF0 | (code >> 18));
-        put(0x80 | ((code >> 12) & 0x3F));
-        put(0x80 | ((code >> 6) & 0x3F));
-        put(0x80 | (code & 0x3F));
+    // The bytes after the lead, 0 to 3; the lead has as many ones and one
+    // more above its bits.
+    const int more = code < 0x80 ? 0 : code < 0x800 ? 1 : code < 0x10000 ? 2 : 3;
+    const char32_t lead = more == 0 ? 0 : (0xFF00 >> (more + 1)) & 0xFF;
+    into[size++] = static_cast<char>(lead | code >> 6 * more);
+    for (int k = more - 1; k >= 0; --k) {
+        into[size++] = static_cast<char>(0x80 | ((code >> 6 * k) & 0x3F));
     }
     return taken;
 }

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/utf8.hpp"
+
 // What the first argument asks for. Only the exact spellings count: no
 // abbreviation, no bundling, no case folding.
 enum class option_asked : std::uint8_t { help, version, refused };
@@ -40,21 +42,6 @@ constexpr option_asked option_of(const char* argument, option_style style) {
 // The status after a refused argument, as sysexits.h has EX_USAGE.
 inline constexpr std::uint8_t usage_status = 64;
 
-// The texts, each ending in '$' for display_string, in plain ASCII like
-// the dialogue's (an accent is the letter and an apostrophe), with lines
-// ending in LF: a program whose lines end otherwise writes its own line
-// end for each LF. The help is its usage line, the body, and where to
-// read more, each as the style has it.
-extern const char help_usage_posix[];
-extern const char help_usage_windows[];
-extern const char help_body[];
-extern const char help_more_posix[];
-extern const char help_more_windows[];
-extern const char version_text[];
-// A refusal is the head, the argument quoted, and the tail.
-extern const char refusal_head[];
-extern const char refusal_tail[];
-
 // The quoted form of a refused argument, safe to show on a terminal, taken
 // piece by piece: printable ASCII and well-formed UTF-8 stand for
 // themselves, except that ' and \ are written \' and \\; BEL, BS, TAB, LF,
@@ -70,36 +57,6 @@ struct escaped_piece {
     char text[4];
 };
 
-// The number of bytes of the well-formed UTF-8 sequence of 2 to 4 bytes
-// that starts at bytes, or 0. Reads no byte past a NUL.
-constexpr std::uint8_t utf8_sequence_size(const unsigned char* bytes) {
-    const unsigned char lead = bytes[0];
-    std::uint8_t size = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        size = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        size = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        size = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (bytes[1] < low || bytes[1] > high) {
-        return 0;
-    }
-    for (std::uint8_t i = 2; i < size; ++i) {
-        if (bytes[i] < 0x80 || bytes[i] > 0xBF) {
-            return 0;
-        }
-    }
-    return size;
-}
-
 // The piece for the bytes at argument, which is not at its NUL.
 constexpr escaped_piece escape_next(const char* argument) {
     const auto byte = static_cast<unsigned char>(argument[0]);
@@ -114,13 +71,12 @@ constexpr escaped_piece escape_next(const char* argument) {
         return piece;
     }
     if (byte >= 0x80) {
-        unsigned char bytes[4] = {byte, 0, 0, 0};
+        std::uint8_t bytes[4] = {byte, 0, 0, 0};
         for (std::size_t i = 1; i < 4 && bytes[i - 1] != 0; ++i) {
-            bytes[i] = static_cast<unsigned char>(argument[i]);
+            bytes[i] = static_cast<std::uint8_t>(argument[i]);
         }
-        const std::uint8_t size = utf8_sequence_size(bytes);
-        const bool c1_control = byte == 0xC2 && bytes[1] < 0xA0;
-        if (size > 0 && !c1_control) {
+        const std::uint8_t size = utf8_length(bytes, sizeof bytes);
+        if (size > 0 && !utf8_is_c1_control(bytes, size)) {
             piece.used = size;
             piece.size = size;
             for (std::uint8_t i = 0; i < size; ++i) {
@@ -142,3 +98,35 @@ constexpr escaped_piece escape_next(const char* argument) {
     piece.text[3] = static_cast<char>('0' + (byte & 7));
     return piece;
 }
+
+// The texts that answer help or version as the style has them: the i-th,
+// from 0, and null past the last; null for a refusal. Each ends in '$' for
+// display_string, in plain ASCII like the dialogue's (an accent is the
+// letter and an apostrophe), with lines ending in LF: a program whose
+// lines end otherwise writes its own line end for each LF. The help is its
+// usage line, the body, and where to read more, each as the style has it.
+const char* answer_text(option_asked asked, option_style style, std::uint8_t i);
+
+// Where the refusal's bytes go: standard error, as the system writes it.
+// Each call brings whole characters, so that a console can convert them.
+using refusal_sink = void (*)(const char* bytes, std::size_t size);
+
+// The room the refusal is gathered in: the line goes out in few writes.
+inline constexpr std::size_t refusal_room = 512;
+
+// The refusal of argument: a head, the argument quoted by escape_next
+// and a tail, gathered and given to sink whenever the next piece would
+// not fit in refusal_room and at the end. With crlf, each LF of the texts
+// goes as CR LF.
+void write_refusal(const char* argument, bool crlf, refusal_sink sink);
+
+// Where the texts of the help and the version go: the output service,
+// whose failure ends the run.
+using answer_sink = void (*)(const char* text);
+
+// The whole answer to a command line whose first argument is argument:
+// the help or the version, each text in turn to show, and status 0; or
+// the refusal to refuse (with CR LF line ends in the Windows style), and
+// usage_status. Gives the status the run ends with.
+std::uint8_t answer_option(const char* argument, option_style style, answer_sink show,
+                           refusal_sink refuse);

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The key handling of the DOS line editor, one byte at a time.
 
-#include "platform/line_editor.hpp"
+#include "console/line_editor.hpp"
+
+#include "console/utf8.hpp"
 
 namespace {
 
@@ -15,82 +17,10 @@ constexpr std::uint8_t key_delete = 127;
 constexpr std::uint8_t size_bits = 7;
 constexpr std::uint8_t columns_shift = 3;
 
-bool is_continuation(std::uint8_t byte) { return byte >= 0x80 && byte <= 0xBF; }
-
-// The size of the well-formed UTF-8 sequence that lead starts, 0 when it
-// starts none (C0 and C1 would be overlong, F5 and up beyond U+10FFFF).
-std::uint8_t sequence_size(std::uint8_t lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
-
-// Whether byte may follow lead as the second byte of its sequence: the
-// ranges that rule out overlong forms, surrogates and code points past
-// U+10FFFF.
-bool fits_second(std::uint8_t lead, std::uint8_t byte) {
-    switch (lead) {
-        case 0xE0: return byte >= 0xA0 && byte <= 0xBF;
-        case 0xED: return byte >= 0x80 && byte <= 0x9F;
-        case 0xF0: return byte >= 0x90 && byte <= 0xBF;
-        case 0xF4: return byte >= 0x80 && byte <= 0x8F;
-        default: return is_continuation(byte);
-    }
-}
-
 // CSI and SS3 sequences, as ECMA-48 shapes them.
 bool is_parameter(std::uint8_t byte) { return byte >= 0x30 && byte <= 0x3F; }
 bool is_intermediate(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x2F; }
 bool is_final(std::uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
-
-// How many columns a single byte takes when it is not part of a UTF-8
-// sequence: control characters as the terminal itself shows them (^A, ^[,
-// DEL as ^?, which only redirected input keeps), bytes 0x80 to 0xBF
-// as cat -v shows them, since raw they may be C1 controls (0x9B opens a
-// control sequence) or glue onto a neighbour in a UTF-8 terminal.
-std::uint8_t single_columns(std::uint8_t byte) {
-    if (byte < 0x20 || byte == key_delete) return 2;
-    if (byte >= 0x80 && byte <= 0x9F) return 4;
-    if (byte >= 0xA0 && byte <= 0xBF) return 3;
-    return 1;
-}
-
-// U+0080 to U+009F, the C1 controls, in UTF-8.
-bool is_c1_character(const std::uint8_t* bytes, std::uint8_t size) {
-    return size == 2 && bytes[0] == 0xC2 && bytes[1] <= 0x9F;
-}
-
-// The columns the platform gives, 1 for anything beyond 2. Clang's check of
-// calls through function pointers needs UBSan's C++ runtime, which the
-// program, linked as C, does not carry; the compiler checks the type here.
-#if defined(__clang__)
-__attribute__((no_sanitize("function")))
-#endif
-std::uint8_t columns_of(character_width width, const std::uint8_t* bytes, std::uint8_t size) {
-    const std::uint8_t columns = width(bytes, size);
-    return columns > 2 ? 1 : columns;
-}
-
-#if defined(__clang__)
-__attribute__((no_sanitize("function")))
-#endif
-bool is_letter(code_page_letter letter, std::uint8_t byte) {
-    return letter(byte);
-}
-
-// A byte 0x80 to 0xFF of a code page that is no letter of it: M-^X, M-^?
-// or M-X, as cat -v shows it.
-std::uint8_t code_page_columns(std::uint8_t byte) {
-    const auto low = static_cast<std::uint8_t>(byte & 0x7F);
-    return low < 0x20 || low == key_delete ? 4 : 3;
-}
-
-void append(key_answer& answer, const char* bytes, std::size_t size) {
-    for (std::size_t i = 0; i < size && answer.echo_size < line_editor_echo_room; ++i) {
-        answer.echo[answer.echo_size++] = bytes[i];
-    }
-}
 
 key_answer nothing() {
     key_answer answer{};
@@ -98,77 +28,7 @@ key_answer nothing() {
     return answer;
 }
 
-// Back over a character of columns cells, blank them, and back again.
-void append_erase(key_answer& answer, std::uint8_t columns) {
-    const char pattern[] = {'\b', ' ', '\b'};
-    for (const char c : pattern) {
-        for (std::uint8_t i = 0; i < columns; ++i) {
-            append(answer, &c, 1);
-        }
-    }
-}
-
-void append_visible(key_answer& answer, const std::uint8_t* bytes, std::uint8_t size) {
-    char shown[visible_room];
-    append(answer, shown, visible_form(bytes, size, shown));
-}
-
-// A control or a byte from 0x80 up as cat -v shows it: ^X for a control,
-// M- before the form of the low seven bits for a byte from 0x80 up.
-std::uint8_t control_form(std::uint8_t byte, char* out) {
-    std::uint8_t n = 0;
-    if (byte >= 0x80) {
-        out[n++] = 'M';
-        out[n++] = '-';
-    }
-    const auto low = static_cast<std::uint8_t>(byte & 0x7F);
-    if (low < 0x20 || low == key_delete) {
-        out[n++] = '^';
-        out[n++] = static_cast<char>(low ^ 0x40);
-    } else {
-        out[n++] = static_cast<char>(low);
-    }
-    return n;
-}
-
 }  // namespace
-
-std::uint8_t visible_form(const std::uint8_t* bytes, std::uint8_t size, char* out) noexcept {
-    const std::uint8_t byte = bytes[0];
-    if (is_c1_character(bytes, size)) {
-        return control_form(bytes[1], out);
-    }
-    if (size > 1 || (byte >= 0x20 && byte < key_delete) || byte >= 0xC0) {
-        if (size > visible_room) size = visible_room;
-        for (std::uint8_t i = 0; i < size; ++i) {
-            out[i] = static_cast<char>(bytes[i]);
-        }
-        return size;
-    }
-    return control_form(byte, out);
-}
-
-std::uint8_t visible_columns(const std::uint8_t* bytes, std::uint8_t size,
-                             character_width width) noexcept {
-    if (size == 1) return single_columns(bytes[0]);
-    if (is_c1_character(bytes, size)) return single_columns(bytes[1]);
-    return columns_of(width, bytes, size);
-}
-
-// How a stored character shows: by visible_form, but for a code page's
-// byte from 0x80 up, which is a letter as it is or else in its M- form.
-std::uint8_t line_editor::shown_form(const std::uint8_t* bytes, std::uint8_t size,
-                                     char* out) const noexcept {
-    const std::uint8_t byte = bytes[0];
-    if (letter_ == nullptr || size != 1 || byte < 0x80) {
-        return visible_form(bytes, size, out);
-    }
-    if (is_letter(letter_, byte)) {
-        out[0] = static_cast<char>(byte);
-        return 1;
-    }
-    return control_form(byte, out);
-}
 
 key_answer line_editor::feed(std::uint8_t byte) noexcept {
     key_answer answer = nothing();
@@ -198,7 +58,7 @@ std::size_t line_editor::draw_line(char* out, std::size_t room) const noexcept {
     char shown[visible_room];
     for (std::uint8_t i = 0; i < kept_;) {
         const auto size = static_cast<std::uint8_t>(shape_[i] & size_bits);
-        const std::uint8_t length = shown_form(text_ + i, size, shown);
+        const std::uint8_t length = visible_form(text_ + i, size, shown, letter_);
         if (room - used < length) {
             break;
         }
@@ -215,7 +75,7 @@ void line_editor::handle(std::uint8_t byte, key_answer& answer) noexcept {
         handle_held_sequence(byte, answer);
         return;
     }
-    if (refusing_ && is_continuation(byte)) {
+    if (refusing_ && utf8_is_continuation(byte)) {
         answer.action = key_action::ignore;
         return;
     }
@@ -228,7 +88,7 @@ void line_editor::handle(std::uint8_t byte, key_answer& answer) noexcept {
         state_ = state::escape;
         hold(byte);
         answer.action = key_action::pending;
-    } else if (const std::uint8_t size = letter_ == nullptr ? sequence_size(byte) : 0; size != 0) {
+    } else if (const std::uint8_t size = letter_ == nullptr ? utf8_size(byte) : 0; size != 0) {
         if (kept_ + size > max_kept_) {
             refusing_ = true;
             answer.action = key_action::bell;
@@ -252,7 +112,7 @@ void line_editor::handle_held_sequence(std::uint8_t byte, key_answer& answer) no
     bool complete = false;
     switch (state_) {
         case state::utf8:
-            goes_on = held_count_ == 1 ? fits_second(held_[0], byte) : is_continuation(byte);
+            goes_on = utf8_follows(held_[0], held_count_, byte);
             if (goes_on && held_count_ + 1 == utf8_size_) {
                 hold(byte);
                 const std::uint8_t columns = visible_columns(held_, held_count_, width_);
@@ -344,13 +204,7 @@ void line_editor::release_held(key_answer& answer) noexcept {
 }
 
 void line_editor::store_single(std::uint8_t byte, key_answer& answer) noexcept {
-    std::uint8_t columns = 0;
-    if (letter_ != nullptr && byte >= 0x80) {
-        columns = is_letter(letter_, byte) ? 1 : code_page_columns(byte);
-    } else {
-        columns = visible_columns(&byte, 1, width_);
-    }
-    store(&byte, 1, columns, answer);
+    store(&byte, 1, visible_columns(&byte, 1, width_, letter_), answer);
 }
 
 void line_editor::store(const std::uint8_t* bytes, std::uint8_t size, std::uint8_t columns,
@@ -366,8 +220,7 @@ void line_editor::store(const std::uint8_t* bytes, std::uint8_t size, std::uint8
         if (i > 0) shape_[kept_ + i] = 0;
     }
     kept_ = static_cast<std::uint8_t>(kept_ + size);
-    char shown[visible_room];
-    append(answer, shown, shown_form(bytes, size, shown));
+    append_visible(answer, bytes, size, letter_);
     answer.action = key_action::store;
 }
 
@@ -396,6 +249,11 @@ void line_editor::end_line(key_answer& answer) noexcept {
 
 line_echo::line_echo(character_width width) noexcept : width_(width) {}
 
+line_echo::line_echo(code_page_letter letter) noexcept : letter_(letter) {}
+
+line_echo::line_echo(character_width width, code_page_letter letter) noexcept
+    : width_(width), letter_(letter) {}
+
 key_answer line_echo::keep(std::uint8_t byte) noexcept {
     key_answer answer = nothing();
     if (count_ < sizeof bytes_) {
@@ -411,38 +269,38 @@ key_answer line_echo::take_back() noexcept {
         return answer;
     }
     --count_;
+    // The bytes that stay on the screen: those before the character the
+    // byte taken back showed in, if it showed; what is left of that
+    // character is held.
+    std::uint8_t staying = shown_;
     if (count_ < shown_) {
-        // It showed: the whole character it was part of leaves the screen,
-        // and what is left of that character is held.
+        staying = static_cast<std::uint8_t>(shown_ - 1);
+        while (staying > 0 && shape_[staying] == 0) {
+            --staying;
+        }
+    }
+    // Nothing held: the bytes shown last may be the start of a sequence
+    // again, cut off only by a byte now taken back (a lead byte shown
+    // alone, and the continuations shown after it). They leave the screen
+    // too and are held, so that the screen shows what the line holds.
+    for (std::uint8_t back = 1; count_ == staying && back <= 3 && back <= staying; ++back) {
+        const auto from = static_cast<std::uint8_t>(staying - back);
+        if (letter_ != nullptr || utf8_size(bytes_[from]) <= back) {
+            continue;
+        }
+        if (utf8_fitting(bytes_ + from, back) == back) {
+            staying = from;
+        }
+        break;
+    }
+    // Off the screen, the last character first.
+    while (shown_ > staying) {
         std::uint8_t start = static_cast<std::uint8_t>(shown_ - 1);
         while (start > 0 && shape_[start] == 0) {
             --start;
         }
         unshow(start, answer);
         answer.action = key_action::erase;
-    }
-    if (count_ != shown_) {
-        return answer;  // the start of a sequence is held
-    }
-    // Nothing held: the bytes shown last may be the start of a sequence
-    // again, cut off only by a byte now taken back (a lead byte shown
-    // alone, and the continuations shown after it). They leave the screen
-    // and are held, so that the screen shows what the line holds.
-    for (std::uint8_t back = 1; back <= 3 && back <= shown_; ++back) {
-        const auto from = static_cast<std::uint8_t>(shown_ - back);
-        if (sequence_size(bytes_[from]) <= back) {
-            continue;
-        }
-        bool prefix = true;
-        for (std::uint8_t i = 1; prefix && i < back; ++i) {
-            prefix = i == 1 ? fits_second(bytes_[from], bytes_[from + 1])
-                            : is_continuation(bytes_[from + i]);
-        }
-        while (prefix && shown_ > from) {
-            unshow(static_cast<std::uint8_t>(shown_ - 1), answer);
-            answer.action = key_action::erase;
-        }
-        break;
     }
     return answer;
 }
@@ -467,15 +325,9 @@ key_answer line_echo::finish() noexcept {
 // may still go on.
 void line_echo::settle(key_answer& answer) noexcept {
     while (shown_ < count_) {
-        const std::uint8_t lead = bytes_[shown_];
-        const std::uint8_t size = sequence_size(lead);
+        const std::uint8_t size = letter_ != nullptr ? 0 : utf8_size(bytes_[shown_]);
         const auto held = static_cast<std::uint8_t>(count_ - shown_);
-        std::uint8_t fitting = 1;
-        while (fitting < held && fitting < size &&
-               (fitting == 1 ? fits_second(lead, bytes_[shown_ + 1])
-                             : is_continuation(bytes_[shown_ + fitting]))) {
-            ++fitting;
-        }
+        const std::uint8_t fitting = size != 0 ? utf8_fitting(bytes_ + shown_, held) : 1;
         if (size != 0 && fitting == held && held < size) {
             answer.action = key_action::pending;
             return;
@@ -486,12 +338,12 @@ void line_echo::settle(key_answer& answer) noexcept {
 
 void line_echo::show(std::uint8_t size, key_answer& answer) noexcept {
     const std::uint8_t* bytes = bytes_ + shown_;
-    const std::uint8_t columns = visible_columns(bytes, size, width_);
+    const std::uint8_t columns = visible_columns(bytes, size, width_, letter_);
     shape_[shown_] = static_cast<std::uint8_t>(size | columns << columns_shift);
     for (std::uint8_t i = 1; i < size; ++i) {
         shape_[shown_ + i] = 0;
     }
     shown_ = static_cast<std::uint8_t>(shown_ + size);
-    append_visible(answer, bytes, size);
+    append_visible(answer, bytes, size, letter_);
     answer.action = key_action::store;
 }
