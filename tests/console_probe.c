@@ -8,10 +8,15 @@
  * --code-page N sets the console's input and output code pages first.
  * --keys puts key events into the console's input before PROGRAM starts,
  * as a keyboard gives them and a terminal cannot: KEYS is a comma-separated
- * list of "u+XXXX" (a key whose character is U+XXXX), "esc" (the Escape
+ * list of "u+XXXX" (a key whose character is U+XXXX; "u+XXXX*N", the key
+ * held down, one event with a repeat count of N), "esc" (the Escape
  * key, which brings no character) and "alt+DIGITS=XXXX" (Alt held while
  * DIGITS are typed on the numeric keypad: the character U+XXXX comes with
- * Alt's release). */
+ * Alt's release).
+ * --hold-output 1 gives PROGRAM a standard output that this probe reads
+ * only once the console has left its line input, or after 20 seconds, and
+ * reports "probe:held:mode=M" then: PROGRAM's first write waits for that,
+ * so M is the console's mode as PROGRAM set it before it wrote anything. */
 #include <windows.h>
 
 static BOOL WINAPI keep_running(DWORD event) {
@@ -41,17 +46,22 @@ static DWORD number(const char **text, int base) {
     }
 }
 
-static void key(HANDLE in, BOOL down, WORD virtual_key, WCHAR character, DWORD state) {
+static void key_repeated(HANDLE in, BOOL down, WORD virtual_key, WCHAR character, DWORD state,
+                         WORD repeats) {
     INPUT_RECORD record;
     DWORD written = 0;
     ZeroMemory(&record, sizeof record);
     record.EventType = KEY_EVENT;
     record.Event.KeyEvent.bKeyDown = down;
-    record.Event.KeyEvent.wRepeatCount = 1;
+    record.Event.KeyEvent.wRepeatCount = repeats;
     record.Event.KeyEvent.wVirtualKeyCode = virtual_key;
     record.Event.KeyEvent.uChar.UnicodeChar = character;
     record.Event.KeyEvent.dwControlKeyState = state;
     WriteConsoleInputW(in, &record, 1, &written);
+}
+
+static void key(HANDLE in, BOOL down, WORD virtual_key, WCHAR character, DWORD state) {
+    key_repeated(in, down, virtual_key, character, state, 1);
 }
 
 static void press(HANDLE in, WORD virtual_key, WCHAR character, DWORD state) {
@@ -63,8 +73,16 @@ static void press(HANDLE in, WORD virtual_key, WCHAR character, DWORD state) {
 static int put_keys(HANDLE in, const char *keys) {
     while (*keys != '\0') {
         if (keys[0] == 'u' && keys[1] == '+') {
+            WCHAR character;
             keys += 2;
-            press(in, 0, (WCHAR)number(&keys, 16), 0);
+            character = (WCHAR)number(&keys, 16);
+            if (*keys == '*') {
+                ++keys;
+                key_repeated(in, TRUE, 0, character, 0, (WORD)number(&keys, 10));
+                key(in, FALSE, 0, character, 0);
+            } else {
+                press(in, 0, character, 0);
+            }
         } else if (lstrcmpA(keys, "esc") == 0 || (keys[0] == 'e' && keys[1] == 's' &&
                                                   keys[2] == 'c' && keys[3] == ',')) {
             keys += 3;
@@ -100,6 +118,8 @@ int main(int argc, char **argv) {
     DWORD status = 0;
     int i = 1;
     const char *keys = NULL;
+    int hold = 0;
+    HANDLE out_read = NULL, out_write = NULL;
     for (; i + 2 < argc; i += 2) {
         if (lstrcmpA(argv[i], "--code-page") == 0) {
             const char *text = argv[i + 1];
@@ -109,6 +129,8 @@ int main(int argc, char **argv) {
             }
         } else if (lstrcmpA(argv[i], "--keys") == 0) {
             keys = argv[i + 1];
+        } else if (lstrcmpA(argv[i], "--hold-output") == 0) {
+            hold = lstrcmpA(argv[i + 1], "1") == 0;
         } else {
             return 2;
         }
@@ -124,8 +146,32 @@ int main(int argc, char **argv) {
     say("probe:before:", "mode=", mode, "\r\n");
     ZeroMemory(&startup, sizeof startup);
     startup.cb = sizeof startup;
+    if (hold) {
+        SECURITY_ATTRIBUTES inherited = {sizeof inherited, NULL, TRUE};
+        if (!CreatePipe(&out_read, &out_write, &inherited, 1)) {
+            return 5;
+        }
+        SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = in;
+        startup.hStdOutput = out_write;
+        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    }
     if (!CreateProcessA(argv[i], NULL, NULL, NULL, TRUE, 0, NULL, NULL, &startup, &process)) {
         return 3;
+    }
+    if (hold) {
+        DWORD waited = 0, n = 0, written = 0;
+        char chunk[512];
+        CloseHandle(out_write);
+        for (; GetConsoleMode(in, &mode) && (mode & ENABLE_LINE_INPUT) != 0 && waited < 20000;
+             waited += 10) {
+            Sleep(10);
+        }
+        say("probe:held:", "mode=", mode, "\r\n");
+        while (ReadFile(out_read, chunk, sizeof chunk, &n, NULL) && n > 0) {
+            WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), chunk, n, &written, NULL);
+        }
     }
     WaitForSingleObject(process.hProcess, INFINITE);
     GetExitCodeProcess(process.hProcess, &status);

@@ -52,6 +52,13 @@ const std::string blanks_line = head + std::string(15, ' ') + "\r\r\n" + month_e
 // 8 KiB: the end of a look at a pipe or a socket, of a read of a file.
 const std::string cr_at_4096 = std::string(4095, ' ') + "\r";
 const std::string cr_at_8192 = std::string(8191, ' ') + "\r";
+// A line end as the last byte of the first 4 KiB: the LF, or the LF of a
+// CR LF.
+const std::string lf_at_4096 = std::string(4095, ' ') + "\n";
+const std::string crlf_at_4096 = std::string(4094, ' ') + "\r\n";
+// A line end followed at once by an empty line: the empty line is the
+// second run's, the next line the third's.
+const std::string empty_between = first + empty_line + " 36\n" + second;
 
 const sequence_case sequence_cases[] = {
     {"file, CR LF", input_kind::file, "15/06/1990\r\n1/3/1990\r\n", "", three_runs,
@@ -99,6 +106,46 @@ const sequence_case sequence_cases[] = {
      blanks_line + second},
     {"file, a CR at 8 KiB, no LF", input_kind::file, cr_at_8192 + "1/3/1990\r\n", "", two_runs,
      blanks_line + second},
+    {"file, LF LF", input_kind::file, "15/06/1990\n\n1/3/1990\n", "", three_runs, empty_between},
+    {"file, CR LF LF", input_kind::file, "15/06/1990\r\n\n1/3/1990\n", "", three_runs,
+     empty_between},
+    {"file, CR CR LF", input_kind::file, "15/06/1990\r\r\n1/3/1990\n", "", three_runs,
+     empty_between},
+    {"pipe, LF LF", input_kind::pipe, "15/06/1990\n\n1/3/1990\n", "", three_runs, empty_between},
+    {"pipe, CR LF LF", input_kind::pipe, "15/06/1990\r\n\n1/3/1990\n", "", three_runs,
+     empty_between},
+    {"pipe, CR CR LF", input_kind::pipe, "15/06/1990\r\r\n1/3/1990\n", "", three_runs,
+     empty_between},
+    {"socket, LF LF", input_kind::socket, "15/06/1990\n\n1/3/1990\n", "", three_runs,
+     empty_between},
+    {"socket, CR LF LF", input_kind::socket, "15/06/1990\r\n\n1/3/1990\n", "", three_runs,
+     empty_between},
+    // A look or a read that ends exactly on the line's last byte, at 4 KiB
+    // and where a write ended.
+    {"pipe, an LF at 4 KiB", input_kind::pipe, lf_at_4096 + "1/3/1990\r\n", "", two_runs,
+     blanks_line + second},
+    {"pipe, a CR LF ending at 4 KiB", input_kind::pipe, crlf_at_4096 + "1/3/1990\r\n", "",
+     two_runs, blanks_line + second},
+    {"pipe, a CR LF at 4 KiB, then an empty line", input_kind::pipe,
+     cr_at_4096 + "\n\n1/3/1990\r\n", "", three_runs,
+     blanks_line + empty_line + " 36\n" + second},
+    {"socket, an LF at 4 KiB", input_kind::socket, lf_at_4096 + "1/3/1990\r\n", "", two_runs,
+     blanks_line + second},
+    {"socket, a CR LF ending at 4 KiB", input_kind::socket, crlf_at_4096 + "1/3/1990\r\n", "",
+     two_runs, blanks_line + second},
+    {"file, an LF at 4 KiB", input_kind::file, lf_at_4096 + "1/3/1990\r\n", "", two_runs,
+     blanks_line + second},
+    {"file, a CR LF ending at 4 KiB", input_kind::file, crlf_at_4096 + "1/3/1990\r\n", "",
+     two_runs, blanks_line + second},
+    {"file, a CR LF at 4 KiB, then an empty line", input_kind::file,
+     cr_at_4096 + "\n\n1/3/1990\r\n", "", three_runs,
+     blanks_line + empty_line + " 36\n" + second},
+    {"pipe, a CR LF ends the first write", input_kind::pipe, "15/06/1990\r\n", "1/3/1990\r\n",
+     three_runs, first + second + empty_line + " 36\n"},
+    {"pipe, the empty line later", input_kind::pipe, "15/06/1990\r\n", "\n1/3/1990\n",
+     three_runs, empty_between},
+    {"socket, the empty line later", input_kind::socket, "15/06/1990\n", "\r\n1/3/1990\n",
+     three_runs, empty_between},
     // A message is a line: one run takes one message, whole, and no more.
     {"seqpacket, a line a message", input_kind::seqpacket, "15/06/1990\r\n", "1/3/1990", three_runs,
      first + second + empty_line + " 36\n"},
@@ -192,7 +239,40 @@ const echo_case echo_cases[] = {
      "\r\r\n" + format_error, 0xE4},
     {"a plain date as it is", "15/06/1990\n", "15/06/1990", "15/06/1990", "\r\r\n" + answer_34_106,
      106},
+    // Bytes outside well-formed UTF-8: each byte on its own, a lead byte
+    // as it is, the others by their visible form.
+    {"an overlong form of 2 bytes", "1\xc0\xaf\n", "1\xc0\xaf", "1\xc0M-/", "\r\r\n" + format_error,
+     0xC0},
+    {"an overlong form of 3 bytes", "1\xe0\x80\xaf\n", "1\xe0\x80\xaf", "1\xe0M-^@M-/",
+     "\r\r\n" + format_error, 0xE0},
+    {"an overlong form of 4 bytes", "1\xf0\x8f\xbf\xbf\n", "1\xf0\x8f\xbf\xbf", "1\xf0M-^OM-?M-?",
+     "\r\r\n" + format_error, 0xF0},
+    {"a surrogate", "1\xed\xa0\x80\n", "1\xed\xa0\x80", "1\xedM- M-^@", "\r\r\n" + format_error,
+     0xED},
+    {"past U+10FFFF", "1\xf4\x90\x80\x80\n", "1\xf4\x90\x80\x80", "1\xf4M-^PM-^@M-^@",
+     "\r\r\n" + format_error, 0xF4},
+    {"a second byte that is ASCII", "1\xc3" "2\n", "1\xc3" "2", "1\xc3" "2", "\r\r\n" + format_error,
+     0xC3},
+    {"a stray continuation byte", "1\xbf\n", "1\xbf", "1M-?", "\r\r\n" + format_error, 0xBF},
+    {"a 4-byte character taken back and kept again", "1\xf0\x90\x8d\x88\b\b\b\b\xf0\x90\x8d\x88\n",
+     "1\xf0\x90\x8d\x88" + back + back + back + back + "\xf0\x90\x8d\x88",
+     "1\xf0\x90\x8d\x88" + back + "\xf0\x90\x8d\x88", "\r\r\n" + format_error, 0xF0},
+    {"a C1 control in UTF-8 taken back byte by byte", "1\xc2\x9f\b\b" "2\n",
+     "1\xc2\x9f" + back + back + "2", "1M-^_" + back4 + "2",
+     "\r\r\nErrore: il mese deve essere compreso tra 1 e 12", 255},
 };
+
+// Each C1 control in UTF-8, U+0080 to U+009F, after a digit: M-^@ to M-^_.
+std::vector<echo_case> every_echo_case() {
+    std::vector<echo_case> cases(std::begin(echo_cases), std::end(echo_cases));
+    for (int low = 0x80; low <= 0x9F; ++low) {
+        const std::string control = {'\xc2', static_cast<char>(low)};
+        cases.push_back({"a C1 control", "1" + control + "\n", "1" + control,
+                         "1M-^" + std::string(1, static_cast<char>('@' + low - 0x80)),
+                         "\r\r\n" + format_error, 0xC2});
+    }
+    return cases;
+}
 
 // A pseudo-terminal for standard output with no output processing, so that
 // what it passes on is what the program wrote.
@@ -233,8 +313,8 @@ struct terminal_capture {
 };
 
 TEST(EndToEnd, RedirectedEchoShowsNoControlToATerminal) {
-    for (const echo_case& c : echo_cases) {
-        SCOPED_TRACE(c.name);
+    for (const echo_case& c : every_echo_case()) {
+        SCOPED_TRACE(std::string(c.name) + " " + testing::PrintToString(c.input));
         process_options options;
         options.input = c.input;
         options.env = {"LC_ALL=C.UTF-8"};

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <chrono>
 #include <csignal>
@@ -90,8 +91,8 @@ struct run_options {
     // (output() and errors()); the terminal is standard input only.
     bool output_to_pipes = false;
     bool output_held = false;            // the terminal's output stopped, as by Ctrl-S
-    // Standard output this file instead (with output_to_pipes, standard
-    // error still the test's pipe).
+    // Standard output this file instead, made afresh (with output_to_pipes,
+    // standard error still the test's pipe; otherwise the terminal).
     std::string output_file;
     std::string preload;                 // LD_PRELOAD for the program
 };
@@ -198,8 +199,9 @@ public:
             dup2(options.output_to_pipes ? out[1] : slave_, 1);
             dup2(options.output_to_pipes ? err[1] : slave_, 2);
             if (!options.output_file.empty()) {
-                const int file = open(options.output_file.c_str(), O_WRONLY | O_CLOEXEC);
-                dup2(file, 1);
+                const int file = open(options.output_file.c_str(),
+                                      O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+                if (file < 0 || dup2(file, 1) != 1) _exit(126);
             }
             if (options.orphaned_background) {
                 const pid_t holder = fork();
@@ -297,6 +299,16 @@ public:
             kill(program_, signal);
         } else {
             ADD_FAILURE() << "no program to send signal " << signal << " to";
+        }
+    }
+
+    // Sends signal to the program's process group, whose id is the
+    // program's pid: the program and what it started.
+    void signal_group(int signal) const {
+        if (program_ > 0) {
+            kill(-program_, signal);
+        } else {
+            ADD_FAILURE() << "no group to send signal " << signal << " to";
         }
     }
 
@@ -659,6 +671,10 @@ const typed_case typed_cases[] = {
     {"a C1 byte is shown, not sent raw", "1\x9b\r", false, {"", prompt + " 1M-^[", format_error},
      0, 155},
     {"a C1 byte is erased whole", "15/06/1990\x9b\x7f\r", false, answered, 0, 106},
+    {"a 4-byte character erased and typed again", "1/1/19\xf0\x90\x8d\x88\x7f\xf0\x90\x8d\x88\r",
+     false, {"", prompt + " 1/1/19\xf0\x90\x8d\x88", format_error}, 0, 0xF0},
+    {"a 4-byte character erased twice over", "1\xf0\x90\x8d\x88\x7f\xf0\x90\x8d\x88\x7f" "5/06/1990\r",
+     false, answered, 0, 106},
 };
 
 // Every run on the terminal is under a faked clock.
@@ -930,6 +946,77 @@ TEST_F(Terminal, BackgroundJobLeavesTheTerminalAloneAndEndsOnKill) {
     expect_same_settings(run.settings(), run.before());
 }
 
+// compleanno run by a script in the background: the script and the
+// program are one process group, one job. The read in the background stops
+// the whole group, as a read of the terminal stops it, not the program
+// alone, so the shell sees its job stopped; kill %1 ends it.
+TEST_F(Terminal, BackgroundStopStopsTheWholeGroup) {
+    run_options options;
+    options.in_background = true;
+    terminal_run run({"sh", "-c", "\"$0\"; echo after", COMPLEANNO_BINARY}, options);
+    // The script, the group's leader, stopped too.
+    const bool stopped = run.wait_until_stopped();
+    expect_same_settings(run.settings(), run.before());
+    run.signal_group(stopped ? SIGTERM : SIGKILL);
+    run.signal_group(SIGCONT);
+    const int status = run.wait_for_end();
+    ASSERT_TRUE(stopped) << "the script never stopped";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "wait status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(run.final_output().find("after"), std::string::npos);
+    expect_same_settings(run.settings(), run.before());
+}
+
+// Keys typed after the line's Enter, in the same write (ls and Enter,
+// typed ahead of the shell's next prompt): the program takes nothing past
+// its Enter and gives the terminal back without dropping them, so the
+// shell reads them as its next line.
+TEST_F(Terminal, KeysTypedAfterEnterAreLeftForTheShell) {
+    for (const std::string enter : {"\r", "\n", "\x04"}) {
+        SCOPED_TRACE(describe(enter));
+        terminal_run run({"sh", "-c", "\"$0\"; IFS= read -r next; printf '[%s]' \"$next\"",
+                          COMPLEANNO_BINARY});
+        ASSERT_TRUE(run.wait_for_editing());
+        run.press("1z" + enter + "ls\r");
+        const int status = run.wait_for_end();
+        ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        expect_same_settings(run.settings(), run.before());
+        EXPECT_EQ(run.final_screen().rows,
+                  (std::vector<std::string>{"", prompt + " 1z", format_error, "[ls]"}));
+    }
+}
+
+// Standard input the terminal and standard output a file, and the read
+// cannot go on (in the background with no stop to be had, or a hang-up):
+// the line the program ends on a terminal is not written to the file,
+// which holds what the run showed before the read and no byte more.
+TEST_F(Terminal, ReadThatCannotGoOnAddsNothingToAFile) {
+    const std::string file = testing::TempDir() + "compleanno-output-" + std::to_string(getpid());
+    for (const bool hang_up : {false, true}) {
+        SCOPED_TRACE(hang_up ? "a hang-up" : "in the background, SIGTTIN ignored");
+        run_options options;
+        options.output_file = file;
+        options.in_background = !hang_up;
+        options.sigttin = hang_up ? sigttin_start::at_default : sigttin_start::ignored;
+        terminal_run run({COMPLEANNO_BINARY}, options);
+        if (hang_up) {
+            ASSERT_TRUE(run.wait_for_line_mode_off());
+            run.hang_up();
+        }
+        const int status = run.wait_for_end();
+        ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 74);
+        std::string written;
+        if (FILE* f = std::fopen(file.c_str(), "rb")) {
+            for (int c = 0; (c = std::fgetc(f)) != EOF;) written += static_cast<char>(c);
+            std::fclose(f);
+        }
+        EXPECT_EQ(describe(written), describe("\r\n" + prompt + " "));
+    }
+    std::remove(file.c_str());
+}
+
 // compleanno as the session leader (ssh -t, xterm -e): its group is
 // orphaned and the system drops Ctrl-Z; the editing goes on, in its mode.
 TEST_F(Terminal, CtrlZThatCannotStopKeepsTheEditing) {
@@ -1065,6 +1152,25 @@ TEST_F(Terminal, TerminalThatKeepsItsLineModeEchoesTheLineOnce) {
     // break and the rejection.
     EXPECT_EQ(describe(run.final_output()),
               describe(through_onlcr("\r\n" + prompt + " 15/06/19a0\n\r\n" + format_error + "\r\n")));
+}
+
+// A terminal kept in its own line mode, which does not turn CR into LF:
+// a CR ends the program's line, and the byte after it is not read, since
+// it could not be given back; the LF stays for the shell, an empty line.
+TEST_F(Terminal, TerminalInItsLineModeLeavesTheByteAfterACr) {
+    run_options options;
+    options.preload = REFUSE_TCSETATTR_LIBRARY;
+    options.carriage_return_as_is = true;
+    terminal_run run({"sh", "-c", "\"$0\"; IFS= read -r next; printf '[%s]' \"$next\"",
+                      COMPLEANNO_BINARY},
+                     options);
+    ASSERT_TRUE(run.wait_for_output(prompt + " "));
+    run.press("1z\r\nls\n");
+    const int status = run.wait_for_end();
+    ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string output = run.final_output();
+    EXPECT_NE(output.find(through_onlcr(format_error + "\r\n[]")), std::string::npos) << describe(output);
 }
 
 // Standard input a terminal that is not the controlling one (the program

@@ -582,6 +582,68 @@ TEST(WindowsUnderWine, OptionsOnAFullDevice) {
     }
 }
 
+// A refused argument of UTF-16 units that no Unix command line carries,
+// given by the probe: a lone surrogate is quoted from the three bytes it
+// would have in UTF-8 (which no well-formed UTF-8 holds), a pair as the
+// character it makes; each as the Linux program quotes those bytes.
+TEST(WindowsUnderWine, SurrogatesOnTheCommandLine) {
+    const struct {
+        std::vector<std::string> units;
+        std::string bytes;
+    } cases[] = {
+        {{"d800"}, "\xed\xa0\x80"},
+        {{"dfff"}, "\xed\xbf\xbf"},
+        {{"d83c", "df82"}, "\xf0\x9f\x8e\x82"},
+        {{"d800", "dc00"}, "\xf0\x90\x80\x80"},
+        {{"dbff", "dfff"}, "\xf4\x8f\xbf\xbf"},
+        {{"df82", "d83c"}, "\xed\xbe\x82\xed\xa0\xbc"},
+        {{"0061", "d83c"}, "a\xed\xa0\xbc"},
+        {{"d83c", "0061"}, "\xed\xa0\xbc" "a"},
+        {{"d83c", "d83c", "df82", "dc00"}, "\xed\xa0\xbc\xf0\x9f\x8e\x82\xed\xb0\x80"},
+        {{"0080", "009f", "00a0"}, "\xc2\x80\xc2\x9f\xc2\xa0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.units));
+        std::vector<std::string> windows_argv = {WINE64, COMMAND_LINE_PROBE, COMPLEANNO_EXE};
+        windows_argv.insert(windows_argv.end(), c.units.begin(), c.units.end());
+        const process_result windows = run_with_deadline(windows_argv, {});
+        const process_result native = run_with_deadline({COMPLEANNO_BINARY, c.bytes}, {});
+        ASSERT_EQ(native.exit_code, 64);
+        EXPECT_EQ(windows.err, with_crlf(native.err));
+        EXPECT_EQ(windows.out, "");
+        EXPECT_EQ(windows.exit_code, 64);
+    }
+}
+
+// Refused arguments longer than the refusal's buffer, whose pieces (a
+// byte, an escape, a character of three or four bytes) fall across its end
+// at every offset, and every C1 control: the line as on Linux, the whole
+// argument quoted once.
+TEST(WindowsUnderWine, LongRefusalsAsOnLinux) {
+    std::vector<std::string> arguments;
+    for (const std::size_t length : {500, 1000, 20000}) {
+        for (const std::string piece : {"a", "\x1b", "\xe2\x82\xac", "\xf0\x9f\x8e\x82"}) {
+            for (std::size_t pad = 0; pad < (length > 1000 ? 1 : 4); ++pad) {
+                std::string argument(pad, 'x');
+                while (argument.size() < length) argument += piece;
+                arguments.push_back(argument);
+            }
+        }
+    }
+    std::string c1;
+    for (int low = 0x80; low <= 0x9F; ++low) c1 += {'\xc2', static_cast<char>(low)};
+    arguments.push_back(c1);
+    for (const std::string& argument : arguments) {
+        SCOPED_TRACE(std::to_string(argument.size()) + " bytes: " +
+                     testing::PrintToString(argument.substr(0, 8)));
+        const process_result windows = run_with_deadline({WINE64, COMPLEANNO_EXE, argument}, {});
+        const process_result native = run_with_deadline({COMPLEANNO_BINARY, argument}, {});
+        ASSERT_EQ(native.exit_code, 64);
+        EXPECT_EQ(windows.err, with_crlf(native.err));
+        EXPECT_EQ(windows.exit_code, 64);
+    }
+}
+
 // --- on a console -----------------------------------------------------------
 
 // A run with a pseudo-terminal as standard input (and as its controlling
@@ -996,6 +1058,117 @@ TEST(WindowsUnderWine, ALoneEscIsKeptAsOnLinux) {
     ASSERT_FALSE(windows.timed_out) << windows.out;
     EXPECT_EQ(without_probe(windows.out), native.out);
     EXPECT_EQ(report_of(windows.out).status, in_hexadecimal(native.exit_code)) << windows.out;
+}
+
+// Keys that a terminal cannot type, put into the console as a keyboard
+// gives them: a character beyond U+FFFF as a surrogate pair in two key
+// events, and a key held down, one event with a repeat count above 1 (on
+// Linux, typed that many times). The line, its echo and the status as on
+// Linux, in UTF-8 (code page 65001).
+TEST(WindowsUnderWine, SurrogatePairsAndHeldKeysAsOnLinux) {
+    const std::string linear_b = "\xf0\x90\x80\x80";  // U+10000, one column
+    const struct {
+        const char* name;
+        const char* given;
+        std::vector<std::string> typed;
+    } cases[] = {
+        {"a character beyond U+FFFF", "u+0031,u+d800,u+dc00,u+000d", {"1", linear_b, "\r"}},
+        {"one erased, one kept", "u+d800,u+dc00,u+0008,u+d83c,u+df82,u+000d",
+         {linear_b, "\b", "\xf0\x9f\x8e\x82", "\r"}},
+        {"a held key", "u+0031*3,u+000d", {"1", "1", "1", "\r"}},
+        {"a held key past the line's room, the bell for each key more", "u+0031*18,u+000d",
+         {"1", "1", "1", "1", "1", "1", "1", "1", "1", "1", "1", "1", "1", "1", "1", "1", "1", "1",
+          "\r"}},
+        {"a held Backspace", "u+0031,u+0032,u+0033,u+0008*2,u+000d", {"1", "2", "3", "\b", "\b", "\r"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const console_run native =
+            run_on_console({"env", "LC_ALL=C.UTF-8", COMPLEANNO_BINARY}, c.typed, false);
+        const console_run windows = run_on_console(
+            {WINE64, CONSOLE_PROBE, "--code-page", "65001", "--keys", c.given, COMPLEANNO_EXE}, {},
+            false);
+        ASSERT_FALSE(native.timed_out);
+        ASSERT_FALSE(windows.timed_out) << windows.out;
+        EXPECT_EQ(without_probe(windows.out), native.out);
+        EXPECT_EQ(report_of(windows.out).status, in_hexadecimal(native.exit_code)) << windows.out;
+    }
+}
+
+// Keys typed the moment the prompt shows must be the editor's: the console
+// leaves its line input before the prompt is written. The probe holds the
+// program's first write (the prompt) until the console has left it, and
+// says in what mode the console was while the write waited. (Whether
+// Wine's console has also taken its terminal out of the terminal's line
+// mode by then is up to a thread of Wine's own, which no program can wait
+// for: typed on the terminal that early, a key may still be the
+// terminal's, so that is not tested here.)
+TEST(WindowsUnderWine, ConsoleLeavesLineInputBeforeThePromptIsWritten) {
+    const console_run run = run_on_console(
+        {WINE64, CONSOLE_PROBE, "--keys", "u+0031,u+0008,u+0032,u+000d", "--hold-output", "1",
+         COMPLEANNO_EXE},
+        {}, false);
+    ASSERT_FALSE(run.timed_out) << run.out;
+    const std::string mark = "probe:held:mode=";
+    const std::size_t at = run.out.find(mark);
+    ASSERT_NE(at, std::string::npos) << run.out;
+    const unsigned long held = std::strtoul(run.out.c_str() + at + mark.size(), nullptr, 16);
+    EXPECT_EQ(held & 0x6UL, 0UL) << "line input or echo still on: " << run.out;  // 2 and 4
+    EXPECT_EQ(report_of(run.out).status, "ff") << run.out;
+    EXPECT_NE(run.out.find("(gg/mm/aaaa): 1\b \b2\r"), std::string::npos) << run.out;
+}
+
+// On the console's own screen a character beyond U+FFFF takes a cell for
+// each half of its surrogate pair: typed and erased there, it is taken off
+// whole, both cells.
+TEST(WindowsUnderWine, ACharacterBeyondUFFFFIsErasedWholeOnTheConsole) {
+    const console_run shown = run_on_console(
+        {"env", "LC_ALL=C.UTF-8", WINE64, CONSOLE_PROBE, "--code-page", "65001", "--keys",
+         "u+0031,u+d800,u+dc00,u+0008,u+0032,u+000d", COMPLEANNO_EXE},
+        {}, true);
+    ASSERT_FALSE(shown.timed_out) << shown.out;
+    const std::vector<std::string> rows = rendered(shown.out);
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "Dammi la tua data di nascita (gg/mm/aaaa): 12"),
+              rows.end())
+        << testing::PrintToString(rows);
+}
+
+// Redirected input echoed on the console in code pages 850 and 1252: a
+// Backspace after a control byte shown as ^X, after a byte that is no
+// letter of the code page shown as M-^X, or after a letter, takes back
+// all that the byte showed and no more; the run ends as on Linux.
+TEST(WindowsUnderWine, RedirectedBackspaceOnTheConsoleTakesBackWhatShowed) {
+    const struct {
+        const char* code_page;
+        std::string input;
+        std::string row;  // the prompt's row
+    } cases[] = {
+        {"850", "1\x01\b2\x7f\b3\x82\b4\x1b\b\b5\r\n", "Dammi la tua data di nascita (gg/mm/aaaa): 1235"},
+        {"1252", "1\x81\b2\x1b\b3\x9d\b4\xe9\b5\x8f\x90\b\b\r\n",
+         "Dammi la tua data di nascita (gg/mm/aaaa): 12345"},
+        // UTF-8: a C1 control, an overlong form and a 4-byte character,
+        // each taken back byte by byte.
+        {"65001", "1\xc2\x9f\b\b2\xc0\xaf\b\b3\xf0\x90\x80\x80\b\b\b\b4\r\n",
+         "Dammi la tua data di nascita (gg/mm/aaaa): 1234"},
+    };
+    const std::filesystem::path file =
+        std::filesystem::path(WINE_PREFIX).parent_path() / "backspaces.txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code_page);
+        write_file(file, c.input);
+        process_options options;
+        options.input = c.input;
+        const process_result native = run_with_deadline({COMPLEANNO_BINARY}, options);
+        const console_run shown = run_on_console(
+            {"sh", "-c", "exec env LC_ALL=C.UTF-8 \"$@\" <\"$0\"", file.string(), WINE64,
+             CONSOLE_PROBE, "--code-page", c.code_page, COMPLEANNO_EXE},
+            {}, true);
+        ASSERT_FALSE(shown.timed_out) << shown.out;
+        EXPECT_EQ(report_of(shown.out).status, in_hexadecimal(native.exit_code)) << shown.out;
+        const std::vector<std::string> rows = rendered(shown.out);
+        EXPECT_NE(std::find(rows.begin(), rows.end(), c.row), rows.end())
+            << testing::PrintToString(rows);
+    }
 }
 
 // A refused argument on Wine's console: written as characters, so that a

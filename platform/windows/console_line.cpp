@@ -215,8 +215,8 @@ bool read_console_line(std::uint8_t* text, std::uint8_t max_kept, std::uint8_t& 
     find_letters(input_code_page);
     // UTF-8 as the code page gives the editor's own UTF-8 keys.
     const bool utf8 = input_code_page == CP_UTF8;
-    line_editor editor(text, max_kept, utf8 ? one_column_utf8 : nullptr,
-                       utf8 ? nullptr : is_code_page_letter);
+    const character_width width = console_output != nullptr ? console_cells_utf8 : one_column_utf8;
+    line_editor editor(text, max_kept, utf8 ? width : nullptr, utf8 ? nullptr : is_code_page_letter);
     const bool echoed = edit_line(editor, error);
     give_back_console();
     count = editor.count();
@@ -224,6 +224,8 @@ bool read_console_line(std::uint8_t* text, std::uint8_t max_kept, std::uint8_t& 
 }
 
 std::uint8_t one_column_utf8(const std::uint8_t*, std::uint8_t) { return 1; }
+
+std::uint8_t console_cells_utf8(const std::uint8_t*, std::uint8_t size) { return size == 4 ? 2 : 1; }
 
 bool open_console_echo(UINT& code_page) {
     const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);

@@ -43,6 +43,10 @@ bool write_all(HANDLE handle, UINT code_page, const char* bytes, DWORD size, DWO
 
 // A console with UTF-8 as its code page shows each character in a column.
 std::uint8_t one_column_utf8(const std::uint8_t* bytes, std::uint8_t size);
+// But the console's own screen keeps a cell for each UTF-16 unit, so there
+// a character beyond U+FFFF (four bytes of UTF-8, a surrogate pair) takes
+// two, and is taken back by two.
+std::uint8_t console_cells_utf8(const std::uint8_t* bytes, std::uint8_t size);
 
 // The echo of redirected input where standard output is a console, as it
 // shows on a terminal on Linux (console/redirected_line.hpp): no byte of

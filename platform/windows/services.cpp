@@ -167,10 +167,10 @@ public:
     void take_line_feed(redirected_line& line) {
         if (used_ == filled_) {
             if (type_ == FILE_TYPE_PIPE) {
-                char next = 0;
+                char next[1] = {};
                 DWORD seen = 0;
-                if (PeekNamedPipe(in_, &next, 1, &seen, nullptr, nullptr) != 0) {
-                    if (seen == 0 || next != '\n') {
+                if (PeekNamedPipe(in_, next, sizeof next, &seen, nullptr, nullptr) != 0) {
+                    if (seen == 0 || next[0] != '\n') {
                         return;
                     }
                 } else if (!cannot_be_looked_at(GetLastError())) {
@@ -212,7 +212,7 @@ private:
     // read fails otherwise.
     bool read_waiting(DWORD size, DWORD& n) {
         while (ReadFile(in_, chunk, size, &n, nullptr) == 0) {
-            if (GetLastError() == ERROR_MORE_DATA && n > 0) {
+            if (GetLastError() == ERROR_MORE_DATA) {
                 break;
             }
             if (GetLastError() != ERROR_NO_DATA) {
@@ -269,7 +269,7 @@ std::uint8_t read_redirected_line(HANDLE in, std::uint8_t* text, std::uint8_t ma
     const bool utf8 = code_page == CP_UTF8;
     redirected_line line(text, max_kept,
                          !echo ? nullptr : to_console ? put_console_echo : put_output,
-                         to_console && utf8 ? one_column_utf8 : nullptr,
+                         to_console && utf8 ? console_cells_utf8 : nullptr,
                          to_console && !utf8 ? is_code_page_letter : nullptr);
     std::uint8_t byte = 0;
     while (line.end() == line_end::none && bytes.next(byte)) {
