@@ -633,10 +633,15 @@ TEST(WindowsUnderWine, LongRefusalsAsOnLinux) {
     std::string c1;
     for (int low = 0x80; low <= 0x9F; ++low) c1 += {'\xc2', static_cast<char>(low)};
     arguments.push_back(c1);
+    // Wine reads the argument's bytes in the locale's character set: UTF-8
+    // here, whatever the caller's locale.
+    process_options in_utf8;
+    in_utf8.env = {"LC_ALL=C.UTF-8"};
     for (const std::string& argument : arguments) {
         SCOPED_TRACE(std::to_string(argument.size()) + " bytes: " +
                      testing::PrintToString(argument.substr(0, 8)));
-        const process_result windows = run_with_deadline({WINE64, COMPLEANNO_EXE, argument}, {});
+        const process_result windows =
+            run_with_deadline({WINE64, COMPLEANNO_EXE, argument}, in_utf8);
         const process_result native = run_with_deadline({COMPLEANNO_BINARY, argument}, {});
         ASSERT_EQ(native.exit_code, 64);
         EXPECT_EQ(windows.err, with_crlf(native.err));
