@@ -252,13 +252,14 @@ uninstall:
 	@./scripts/install uninstall "$(BUILD_DIR)"
 
 # The Debian way: debian/ read by dpkg-buildpackage, from a copy of the
-# committed tree (or of this tree, unpacked from make dist, without .git).
+# committed tree (or, in a tree unpacked from make dist, of the files its
+# MANIFEST lists).
 package:
 	$(ensure) $(BUILD_PACKAGES) $(PACKAGE_TOOLS)
 	@./scripts/build-package "$(PACKAGE_DIR)" $(JOBS)
 
-# build/compleanno-VERSION.tar.gz: the committed tree, its times the last
-# commit's, so that two runs on one commit give the same file; and its line
-# in SHA256SUMS beside it.
+# build/compleanno-VERSION.tar.gz: the committed tree and its MANIFEST, its
+# times the last commit's, so that two runs on one commit give the same
+# file; and its line in SHA256SUMS beside it.
 dist:
 	@./scripts/dist "$(BUILD_DIR)"
