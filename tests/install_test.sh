@@ -30,14 +30,20 @@ sh "$(dirname "$0")/faked-clock" --forget 2024-03-01 true ||
     { echo "SKIPPED: libfaketime is missing (make deps installs faketime)"; exit 77; }
 
 # The front door, as a user runs it from a shell of their own. bin/ and
-# share/man/man1/ are there before the install, as on any system.
+# share/man/man1/ are there before the install, as on any system, and
+# where the program goes lies a link to a file of another's: the install
+# replaces the link and leaves that file as it was.
 front_door() {
     env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS \
         make --no-print-directory -C "$source" BUILD_DIR="$build" PREFIX="$prefix" JOBS=1 "$@"
 }
 mkdir -p "$prefix/bin" "$prefix/share/man/man1"
+echo "another program" >"$work/theirs"
+ln -s "$work/theirs" "$prefix/bin/compleanno"
 front_door install >"$work/install.log" 2>&1 ||
     { cat "$work/install.log" >&2; echo "FAIL: make install" >&2; exit 1; }
+[ "$(cat "$work/theirs")" = "another program" ] || fail "make install wrote through a link, over the file it points to"
+[ -L "$prefix/bin/compleanno" ] && fail "make install left the link where the program goes"
 
 program=$prefix/bin/compleanno
 doc=$prefix/share/doc/compleanno
@@ -56,6 +62,14 @@ dos_program=$prefix/share/compleanno/COMPLEAN.COM
 } | sort >"$work/expected_files"
 diff "$work/expected_files" "$work/files" >&2 || fail "the installed files differ"
 [ -x "$program" ] || exit 1
+
+# A link to a file of the same bytes is replaced all the same: the link is
+# not the install's file.
+cp "$program" "$work/same program"
+ln -sf "$work/same program" "$program"
+front_door install >"$work/install.log" 2>&1 || fail "make install over a link: $(cat "$work/install.log")"
+grep -Fqx -- "-- Installing: $program" "$work/install.log" || fail "make install over a link says: $(grep -F "$program" "$work/install.log")"
+[ ! -L "$program" ] && cmp -s "$program" "$work/same program" || fail "make install kept the link to a file of the same bytes"
 
 # Stripped of its symbols and of the compiler's .comment.
 readelf -S "$program" >"$work/sections"
@@ -142,6 +156,10 @@ stage="$work/st age"
 while IFS= read -r file; do
     case $file in ./bin/*) echo "755 $file" ;; *) echo "644 $file" ;; esac
 done <"$work/expected_files" | diff - "$work/modes" >&2 || fail "the staged install's modes differ"
+# Every directory it made 0755, as GNU install makes them, from DESTDIR
+# down: another user can run the program and read the page.
+find "$stage" -type d ! -perm 0755 -exec stat -c '%a %n' {} + >"$work/dir_modes"
+[ -s "$work/dir_modes" ] && fail "directories of the staged install not 0755 under umask 077: $(cat "$work/dir_modes")"
 (cd "$stage$prefix" && find . ! -type d | sort) | diff "$work/expected_files" - >&2 ||
     fail "the staged install's files differ"
 checksums() { (cd "$1" && find . -type f -exec sha256sum {} + | sort); }
@@ -184,6 +202,20 @@ expect_report "make uninstall through a link to another install"
 checksums "$prefix" | diff "$work/real_before" - >&2 || fail "make uninstall followed a link into the real install"
 [ -L "$linked$prefix/bin/compleanno" ] && [ -L "$linked$prefix/share/man/man1/compleanno.1.gz" ] ||
     fail "make uninstall removed a link that make install does not write"
+
+# A stage whose share/doc is a link to a folder of another's that holds an
+# empty compleanno/: the files are not there, and that folder stays,
+# though make uninstall removes its own compleanno folders when emptied.
+theirs="$work/their docs"
+mkdir -p "$theirs/compleanno"
+rm "$linked$prefix/share/doc"
+front_door install DESTDIR="$linked" >"$work/install.log" 2>&1 || fail "make install DESTDIR=$linked, again"
+rm -rf "$linked$prefix/share/doc"
+ln -s "$theirs" "$linked$prefix/share/doc"
+front_door uninstall DESTDIR="$linked" >"$work/uninstall.log" 2>&1 || fail "make uninstall DESTDIR=$linked, again"
+removed_lines "$linked$prefix" | grep -Ev '/share/doc/' >"$work/expected"
+expect_report "make uninstall through a link to a folder of another's"
+[ -d "$theirs/compleanno" ] || fail "make uninstall removed a folder reached through a link"
 
 # DESTDIR+PREFIX itself reached through a link below DESTDIR, into the real
 # install: refused, nothing removed.
@@ -244,7 +276,13 @@ if grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$build/CMakeCache.txt" &&
     ! grep -qx 'COMPLEANNO_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
     other=$(mktemp -d "$build/tests/other clone.XXXXXX")
     trap 'rm -rf "$work" "$other"' EXIT
-    (cd "$source" && tar -c --exclude=./.git --exclude=./build --exclude='./build-*' .) | tar -x -C "$other"
+    # The project's files alone: a build tree in the source, of any name
+    # (this one, which holds the clone, among them), is no part of it.
+    sh "$source/scripts/project-files" "$source" >"$work/project files" ||
+        fail "project-files $source: $(cat "$work/project files")"
+    (cd "$source" && tar -c -f "$work/tree.tar" --verbatim-files-from -T "$work/project files") &&
+        tar -x -C "$other" -f "$work/tree.tar" || fail "the copy of $source"
+    rm -f "$work/tree.tar"
     elsewhere="$work/from another clone"
     front_door install PREFIX="$elsewhere" >"$work/install.log" 2>&1 || fail "make install PREFIX=$elsewhere"
     env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS make --no-print-directory -C "$other" uninstall PREFIX="$elsewhere" \
