@@ -49,6 +49,8 @@ BENCH_PACKAGES = $(BUILD_PACKAGES) binutils valgrind time chromium nodejs \
 # Build-Depends.
 PACKAGE_TOOLS = dpkg-dev debhelper faketime
 TEST_PACKAGES += groff-base $(PACKAGE_TOOLS)
+# strace, by which the package test sees what the autopkgtest runs.
+TEST_PACKAGES += strace
 
 .PHONY: all build run test test-native test-sanitize deps clean bench dos help
 .PHONY: fuzz fuzz-build test-fuzz lint windows windows-zip dist web screenshot
