@@ -9,7 +9,14 @@
 #     root installs, a user with sudo is told sudo, one without is told to
 #     run it as root (id, sudo and apt-get are stand-ins here);
 #   - make lint looks at the DOS, Windows and web programs' sources too;
+#   - make package keeps the outputs it wrote by name and content, and
+#     replaces or cleans only those, never a file another program writes
+#     into its directory meanwhile, nor one changed since; a failed build
+#     ends it with its status and a message (a stand-in dpkg-buildpackage);
 #   - make clean removes build trees and make package's own files only;
+#   - which tree is a git work tree (through a link, a worktree's .git
+#     file), which files are the project's, and make dist where HEAD
+#     cannot be packed;
 #   - make bench prints no make error (a reader of cmake's list of targets
 #     that stops early made cmake's make say "Broken pipe").
 #   make_test.sh SOURCE_DIR BUILD_DIR
@@ -90,19 +97,147 @@ ensure "$tools"
 printf 'update -qq\ninstall -y -qq --no-install-recommends %s\n' "$missing" | diff - "$work/apt-get.args" >&2 ||
     fail "ensure-packages as root ran apt-get otherwise"
 
+# make package with a stand-in dpkg-buildpackage, run in the copy as the
+# real one is: it writes the outputs beside the copy, each holding the
+# run's name ($STAND_IN_RUN), and a build folder in the copy; as another
+# program might, it writes meanwhile.txt there too, unless
+# STAND_IN_MEANWHILE is empty; it ends with STAND_IN_STATUS.
+version=$(sed -n '1s/^compleanno (\([^)]*\)).*/\1/p' "$source/debian/changelog")
+arch=$(dpkg --print-architecture)
+outputs="compleanno_$version.dsc compleanno_$version.tar.xz compleanno_${version}_$arch.buildinfo
+compleanno_${version}_$arch.changes compleanno_${version}_$arch.deb"
+mkdir "$work/stand-in"
+{
+    echo '#!/bin/sh'
+    echo "for name in $(echo $outputs); do echo \"\$STAND_IN_RUN\" >\"../\$name\"; done"
+    echo 'mkdir -p obj && echo "$STAND_IN_RUN" >obj/program'
+    echo '[ -z "$STAND_IN_MEANWHILE" ] || echo "another program'"'"'s" >../meanwhile.txt'
+    echo 'exit "$STAND_IN_STATUS"'
+} >"$work/stand-in/dpkg-buildpackage"
+chmod +x "$work/stand-in/dpkg-buildpackage"
+# build_package DIR RUN [STATUS [MEANWHILE]]: scripts/build-package into
+# DIR; its status in $status, its output in $work/package.log.
+build_package() {
+    status=0
+    PATH="$work/stand-in:$PATH" STAND_IN_RUN=$2 STAND_IN_STATUS=${3:-0} STAND_IN_MEANWHILE=${4-1} \
+        sh "$source/scripts/build-package" "$1" >"$work/package.log" 2>&1 || status=$?
+}
+# holds DIR TEXT: each output in DIR holds TEXT.
+holds() {
+    for name in $outputs; do
+        [ "$(cat "$1/$name" 2>/dev/null)" = "$2" ] || fail "$3: $name holds '$(cat "$1/$name" 2>/dev/null)', not '$2'"
+    done
+}
+refused() {
+    [ "$status" != 0 ] || fail "make package over $1 succeeded"
+    grep -Fqx "build-package: $1 changed since make package wrote it: nothing done" "$work/package.log" ||
+        fail "make package over $1 says: $(cat "$work/package.log")"
+}
+packages=$work/clean/package
+copy=$packages/compleanno-$version
+mkdir -p "$packages"
+echo "the user's" >"$packages/notes.txt"
+build_package "$packages" "run 1"
+[ "$status" = 0 ] || fail "make package, run 1: $(cat "$work/package.log")"
+holds "$packages" "run 1" "run 1"
+[ "$(cat "$packages/meanwhile.txt")" = "another program's" ] || fail "the stand-in wrote no meanwhile.txt"
+build_package "$packages" "run 2"
+[ "$status" = 0 ] || fail "make package, run 2, over run 1's outputs: $(cat "$work/package.log")"
+holds "$packages" "run 2" "run 2"
+[ "$(cat "$copy/obj/program")" = "run 2" ] || fail "run 2 did not replace run 1's copy"
+# One of its outputs changed since: refused, nothing written; put back as
+# it was (the same bytes), it is make package's again.
+buildinfo=$packages/compleanno_${version}_$arch.buildinfo
+echo "the user's own" >"$buildinfo"
+build_package "$packages" "run 3"
+refused "$buildinfo"
+echo "run 2" >"$buildinfo"
+holds "$packages" "run 2" "after the refusal"
+# The copy changed since: refused the same.
+echo "the user's own" >"$copy/obj/mine"
+build_package "$packages" "run 3"
+refused "$copy"
+[ "$(cat "$copy/obj/program")" = "run 2" ] || fail "make package refused, and wrote into the copy all the same"
+rm "$copy/obj/mine"
+# make package's outputs fail: its status, and a message.
+failed=$work/clean/failed
+build_package "$failed" "failed run" 3 ""
+[ "$status" = 3 ] || fail "make package after dpkg-buildpackage's status 3 ended with $status"
+grep -Fq "build-package: dpkg-buildpackage failed (status 3): nothing packaged" "$work/package.log" ||
+    fail "make package after a failed dpkg-buildpackage says: $(cat "$work/package.log")"
+
 # make clean: a build tree goes, a directory that is none stays, and of
-# the package directory only what make package wrote there.
-mkdir -p "$work/clean/build" "$work/clean/other" "$work/clean/package/compleanno-1.0"
-touch "$work/clean/build/CMakeCache.txt" "$work/clean/other/mine" "$work/clean/package/notes.txt" \
-    "$work/clean/package/compleanno_1.0.dsc"
-printf 'compleanno-1.0\ncompleanno_1.0.dsc\ncompleanno_1.0.tar.xz\n' >"$work/clean/package/.compleanno-package"
+# the package directory only what make package wrote there and is as it
+# left it: the user's file, the one written meanwhile and one changed
+# since stay, and say so. The failed run's directory, emptied, goes.
+mkdir -p "$work/clean/build" "$work/clean/other"
+touch "$work/clean/build/CMakeCache.txt" "$work/clean/other/mine"
+changes=$packages/compleanno_${version}_$arch.changes
+echo "edited" >"$changes"
 front_door clean BUILD_DIR="$work/clean/build" SANITIZE_DIR="$work/clean/other" FUZZ_DIR="$work/clean/none" \
-    PACKAGE_DIR="$work/clean/package" >"$work/clean.log" 2>&1 || fail "make clean: $(cat "$work/clean.log")"
+    PACKAGE_DIR="$packages" >"$work/clean.log" 2>&1 || fail "make clean: $(cat "$work/clean.log")"
+front_door clean BUILD_DIR="$work/clean/none" SANITIZE_DIR="$work/clean/none" FUZZ_DIR="$work/clean/none" \
+    PACKAGE_DIR="$failed" >>"$work/clean.log" 2>&1 || fail "make clean: $(cat "$work/clean.log")"
 (cd "$work/clean" && find . | sort | tr '\n' ' ') >"$work/clean.left"
-[ "$(cat "$work/clean.left")" = ". ./other ./other/mine ./package ./package/notes.txt " ] ||
+[ "$(cat "$work/clean.left")" = ". ./other ./other/mine ./package ./package/compleanno_${version}_$arch.changes ./package/meanwhile.txt ./package/notes.txt " ] ||
     fail "make clean left: $(cat "$work/clean.left")"
 grep -Fqx "clean: $work/clean/other is not a build tree: left as it is" "$work/clean.log" ||
     fail "make clean says: $(cat "$work/clean.log")"
+grep -Fqx "clean: $changes changed since make package wrote it: left as it is" "$work/clean.log" ||
+    fail "make clean says of a changed output: $(cat "$work/clean.log")"
+
+# git-tree: the top of a git work tree, however it is reached; a folder
+# below one, or none, is not one. A worktree has a .git file.
+repo=$work/repo
+mkdir -p "$repo/sub"
+git -C "$repo" init -q
+echo "a file" >"$repo/sub/file"
+git -C "$repo" add sub/file
+git -C "$repo" -c user.name=test -c user.email=test@compleanno.example commit -q -m one
+git -C "$repo" worktree add -q "$work/worktree" 2>/dev/null
+ln -s "$repo" "$work/repo link"
+for case in "$repo:yes" "$work/repo link:yes" "$work/worktree:yes" "$repo/sub:no" "$work/clean:no"; do
+    dir=${case%:*} expected=${case##*:}
+    got=no
+    sh "$source/scripts/git-tree" "$dir" && got=yes
+    [ "$got" = "$expected" ] || fail "git-tree $dir: $got, not $expected"
+done
+[ -f "$work/worktree/.git" ] || fail "the worktree has no .git file"
+
+# project-files: git's tracked files, though a build tree lies beside them
+# (b/, untracked); in a tree with no git, its MANIFEST's; in one with
+# neither, a failure that says so.
+mkdir "$repo/b"
+echo "a build" >"$repo/b/CMakeCache.txt"
+[ "$(sh "$source/scripts/project-files" "$repo")" = sub/file ] ||
+    fail "project-files of a git tree: $(sh "$source/scripts/project-files" "$repo")"
+unpacked=$work/unpacked
+mkdir -p "$unpacked/b" "$unpacked/sub"
+printf 'MANIFEST\nsub/file\n' >"$unpacked/MANIFEST"
+echo "a file" >"$unpacked/sub/file"
+echo "a build" >"$unpacked/b/CMakeCache.txt"
+[ "$(sh "$source/scripts/project-files" "$unpacked" | tr '\n' ' ')" = "MANIFEST sub/file " ] ||
+    fail "project-files of a tree from make dist: $(sh "$source/scripts/project-files" "$unpacked")"
+rm "$unpacked/MANIFEST"
+status=0
+sh "$source/scripts/project-files" "$unpacked" >"$work/files.out" 2>"$work/files.err" || status=$?
+[ "$status" != 0 ] && [ ! -s "$work/files.out" ] &&
+    grep -Fqx "project-files: $unpacked is neither a git work tree nor a tree unpacked from make dist (no MANIFEST): which files are the project's is not known" \
+        "$work/files.err" || fail "project-files of a tree with neither: status $status, $(cat "$work/files.err")"
+
+# make dist where HEAD cannot be packed (a repository with no commit yet):
+# a failure that says so, and no tarball.
+empty=$work/empty
+mkdir "$empty"
+cp -R "$source/scripts" "$empty/"
+cp "$source/CMakeLists.txt" "$empty/"
+git -C "$empty" init -q
+status=0
+sh "$empty/scripts/dist" "$empty/out" >"$work/dist.log" 2>&1 || status=$?
+[ "$status" != 0 ] || fail "make dist with no commit succeeded"
+grep -Fqx "dist: git archive of HEAD failed: no tarball written" "$work/dist.log" ||
+    fail "make dist with no commit says: $(cat "$work/dist.log")"
+[ -z "$(ls -A "$empty/out")" ] || fail "make dist with no commit left: $(ls -A "$empty/out")"
 
 # make bench, where its tools are installed (make deps does not install them).
 if command -v valgrind >/dev/null && [ -x /usr/bin/time ]; then
