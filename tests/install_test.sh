@@ -272,14 +272,15 @@ expect_report "make uninstall after two installs at once"
 # make install makes it (Release): the same files, all removed. Only where
 # this build is one too: a Debug or sanitized program is another program.
 # (The clone's folder holds no backslash: CMake cannot build from one.)
-if grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$build/CMakeCache.txt" &&
+# And only where the project's files are known (from git, or from make
+# dist's MANIFEST): a build tree in the source, of any name (this one,
+# which holds the clone, among them), is no part of them.
+if ! sh "$source/scripts/project-files" "$source" >"$work/project files" 2>"$work/project files.err"; then
+    echo "make uninstall from another clone left out: $(cat "$work/project files.err")"
+elif grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$build/CMakeCache.txt" &&
     ! grep -qx 'COMPLEANNO_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
     other=$(mktemp -d "$build/tests/other clone.XXXXXX")
     trap 'rm -rf "$work" "$other"' EXIT
-    # The project's files alone: a build tree in the source, of any name
-    # (this one, which holds the clone, among them), is no part of it.
-    sh "$source/scripts/project-files" "$source" >"$work/project files" ||
-        fail "project-files $source: $(cat "$work/project files")"
     (cd "$source" && tar -c -f "$work/tree.tar" --verbatim-files-from -T "$work/project files") &&
         tar -x -C "$other" -f "$work/tree.tar" || fail "the copy of $source"
     rm -f "$work/tree.tar"

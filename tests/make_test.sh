@@ -101,7 +101,14 @@ printf 'update -qq\ninstall -y -qq --no-install-recommends %s\n' "$missing" | di
 # real one is: it writes the outputs beside the copy, each holding the
 # run's name ($STAND_IN_RUN), and a build folder in the copy; as another
 # program might, it writes meanwhile.txt there too, unless
-# STAND_IN_MEANWHILE is empty; it ends with STAND_IN_STATUS.
+# STAND_IN_MEANWHILE is empty; it ends with STAND_IN_STATUS. The tree
+# packaged is a small one from make dist: the scripts, the changelog and
+# its MANIFEST.
+tiny=$work/tiny
+mkdir -p "$tiny/debian"
+cp -R "$source/scripts" "$tiny/"
+cp "$source/debian/changelog" "$tiny/debian/"
+{ (cd "$tiny" && find scripts debian -type f); echo MANIFEST; } | sort >"$tiny/MANIFEST"
 version=$(sed -n '1s/^compleanno (\([^)]*\)).*/\1/p' "$source/debian/changelog")
 arch=$(dpkg --print-architecture)
 outputs="compleanno_$version.dsc compleanno_$version.tar.xz compleanno_${version}_$arch.buildinfo
@@ -120,7 +127,7 @@ chmod +x "$work/stand-in/dpkg-buildpackage"
 build_package() {
     status=0
     PATH="$work/stand-in:$PATH" STAND_IN_RUN=$2 STAND_IN_STATUS=${3:-0} STAND_IN_MEANWHILE=${4-1} \
-        sh "$source/scripts/build-package" "$1" >"$work/package.log" 2>&1 || status=$?
+        sh "$tiny/scripts/build-package" "$1" >"$work/package.log" 2>&1 || status=$?
 }
 # holds DIR TEXT: each output in DIR holds TEXT.
 holds() {

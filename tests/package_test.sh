@@ -32,7 +32,9 @@
 #   4. a tree that does not compile: make package fails, and says so.
 # The tools' output is read in the C locale.
 #   package_test.sh SOURCE_DIR VERSION HAS_DOS HAS_WEB
-# Exits 77 (skipped) when a packaging tool or libfaketime is missing.
+# Exits 77 (skipped) when a packaging tool or libfaketime is missing, or
+# when the source tree is neither a git work tree nor one from make dist:
+# which files are the project's is then not known.
 set -eu
 source=$1 version=$2 has_dos=$3 has_web=${4:-0}
 LC_ALL=C
@@ -98,7 +100,8 @@ package() {
 # project's files alone (scripts/project-files), with their changes.
 checkout=$work/checkout
 mkdir "$checkout"
-sh "$source/scripts/project-files" "$source" >"$work/project_files"
+sh "$source/scripts/project-files" "$source" >"$work/project_files" ||
+    { echo "SKIPPED: the source tree's files are not known"; exit 77; }
 (cd "$source" && tar -c -f "$work/tree.tar" --verbatim-files-from -T "$work/project_files")
 tar -x -C "$checkout" -f "$work/tree.tar"
 rm "$work/tree.tar"
