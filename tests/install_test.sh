@@ -146,6 +146,17 @@ for device in ascii utf8; do
     done <"$work/quoted"
 done
 
+# An install that cannot write its files (bin/ a file of another's): a
+# failure that names the place, the file left as it was.
+blocked=$work/blocked
+mkdir -p "$blocked"
+echo "not a folder" >"$blocked/bin"
+status=0
+front_door install PREFIX="$blocked" >"$work/install.log" 2>&1 || status=$?
+[ "$status" != 0 ] || fail "make install into a prefix whose bin is a file succeeded"
+grep -Fq "blocked/bin" "$work/install.log" || fail "make install into a prefix whose bin is a file says: $(cat "$work/install.log")"
+[ "$(cat "$blocked/bin")" = "not a folder" ] || fail "make install wrote over a file where bin/ goes"
+
 # A staged install of the same build and prefix on top of the real one
 # (DESTDIR written with a trailing slash, the uninstall's without).
 # Under umask 077: the files' modes are the rules', whatever the umask.
