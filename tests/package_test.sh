@@ -338,7 +338,11 @@ mkdir "$work/saved"
 cp "$deb" "$from_git/$dbgsym_name" "$work/saved/"
 
 # --- 2. make dist, and the package from the unpacked tarball ---
-dist() { env -u MAKEFLAGS -u MAKELEVEL make --no-print-directory -C "$1" dist BUILD_DIR="$2" >"$work/dist.log" 2>&1; }
+# dist TREE BUILD_DIR [UMASK]
+dist() {
+    (umask "${3:-022}" && env -u MAKEFLAGS -u MAKELEVEL make --no-print-directory -C "$1" dist BUILD_DIR="$2") \
+        >"$work/dist.log" 2>&1
+}
 tarball=$work/dist/compleanno-$version.tar.gz
 dist "$checkout" "$work/dist" || { cat "$work/dist.log" >&2; echo "FAIL: make dist" >&2; exit 1; }
 cp "$tarball" "$work/first.tar.gz"
@@ -346,8 +350,9 @@ dist "$checkout" "$work/dist" || { cat "$work/dist.log" >&2; echo "FAIL: make di
 cmp "$work/first.tar.gz" "$tarball" >&2 || fail "two runs of make dist differ"
 (cd "$work/dist" && sha256sum -c --quiet SHA256SUMS) >&2 || fail "SHA256SUMS does not match the tarball"
 [ "$(wc -l <"$work/dist/SHA256SUMS")" = 1 ] || fail "SHA256SUMS: $(cat "$work/dist/SHA256SUMS")"
-dist "$link" "$work/dist-link" || fail "make dist through a link: $(cat "$work/dist.log")"
-cmp "$tarball" "$work/dist-link/compleanno-$version.tar.gz" >&2 || fail "make dist through a link differs"
+# Through the link, and under umask 077: the same bytes.
+dist "$link" "$work/dist-link" 077 || fail "make dist through a link: $(cat "$work/dist.log")"
+cmp "$tarball" "$work/dist-link/compleanno-$version.tar.gz" >&2 || fail "make dist through a link, under umask 077, differs"
 [ "$(od -An -tu1 -j4 -N4 "$tarball" | tr -s ' ')" = " 0 0 0 0" ] || fail "the tarball's gzip header keeps a time"
 # Exactly the committed tree and its MANIFEST, which lists them, under
 # compleanno-VERSION/, each entry with the last commit's time.
