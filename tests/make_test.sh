@@ -116,7 +116,9 @@ compleanno_${version}_$arch.changes compleanno_${version}_$arch.deb"
 mkdir "$work/stand-in"
 {
     echo '#!/bin/sh'
-    echo "for name in $(echo $outputs); do echo \"\$STAND_IN_RUN\" >\"../\$name\"; done"
+    echo 'v=$(sed -n "1s/^compleanno (\\([^)]*\\)).*/\\1/p" debian/changelog) a=$(dpkg --print-architecture)'
+    echo 'for name in compleanno_$v.dsc compleanno_$v.tar.xz compleanno_${v}_$a.buildinfo compleanno_${v}_$a.changes \'
+    echo '    compleanno_${v}_$a.deb; do echo "$STAND_IN_RUN" >"../$name"; done'
     echo 'mkdir -p obj && echo "$STAND_IN_RUN" >obj/program'
     echo '[ -z "$STAND_IN_MEANWHILE" ] || echo "another program'"'"'s" >../meanwhile.txt'
     echo 'exit "$STAND_IN_STATUS"'
@@ -144,6 +146,12 @@ packages=$work/clean/package
 copy=$packages/compleanno-$version
 mkdir -p "$packages"
 echo "the user's" >"$packages/notes.txt"
+# First a run of an earlier version, whose outputs have other names: they
+# stay make package's through the later runs, and make clean takes them.
+sed '1s/^compleanno ([^)]*)/compleanno (0.9.0)/' "$source/debian/changelog" >"$tiny/debian/changelog"
+build_package "$packages" "run 0"
+[ "$status" = 0 ] && [ -f "$packages/compleanno_0.9.0.dsc" ] || fail "make package of 0.9.0: $(cat "$work/package.log")"
+cp "$source/debian/changelog" "$tiny/debian/changelog"
 build_package "$packages" "run 1"
 [ "$status" = 0 ] || fail "make package, run 1: $(cat "$work/package.log")"
 holds "$packages" "run 1" "run 1"
@@ -245,6 +253,27 @@ sh "$empty/scripts/dist" "$empty/out" >"$work/dist.log" 2>&1 || status=$?
 grep -Fqx "dist: git archive of HEAD failed: no tarball written" "$work/dist.log" ||
     fail "make dist with no commit says: $(cat "$work/dist.log")"
 [ -z "$(ls -A "$empty/out")" ] || fail "make dist with no commit left: $(ls -A "$empty/out")"
+# make package there, and in a tree from make dist that lacks a file its
+# MANIFEST lists: failures that say so, nothing built.
+mkdir "$empty/debian"
+cp "$source/debian/changelog" "$empty/debian/"
+for case in "$empty:git archive of HEAD failed: nothing built" \
+    "$tiny:this tree lacks files that its MANIFEST lists: nothing built"; do
+    tree=${case%%:*} message=${case#*:}
+    [ "$tree" = "$tiny" ] && echo scripts/no-such-file >>"$tiny/MANIFEST"
+    status=0
+    PATH="$work/stand-in:$PATH" STAND_IN_RUN=never STAND_IN_STATUS=0 STAND_IN_MEANWHILE= \
+        sh "$tree/scripts/build-package" "$work/not built" >"$work/package.log" 2>&1 || status=$?
+    [ "$status" != 0 ] || fail "make package in $tree succeeded"
+    grep -Fqx "build-package: $message" "$work/package.log" || fail "make package in $tree says: $(cat "$work/package.log")"
+    [ -z "$(find "$work/not built" -name 'compleanno_*')" ] || fail "make package in $tree built: $(ls -A "$work/not built")"
+done
+# make dist where CMakeLists.txt names no version.
+echo 'project(compleanno)' >"$empty/CMakeLists.txt"
+status=0
+sh "$empty/scripts/dist" "$empty/out" >"$work/dist.log" 2>&1 || status=$?
+[ "$status" != 0 ] && grep -Fqx "dist: no version in CMakeLists.txt's project()" "$work/dist.log" ||
+    fail "make dist with no version: status $status, $(cat "$work/dist.log")"
 
 # make bench, where its tools are installed (make deps does not install them).
 if command -v valgrind >/dev/null && [ -x /usr/bin/time ]; then

@@ -418,8 +418,8 @@ grep -q '^answers: ' "$plain.log" && fail "nocheck: the check ran all the same"
 dpkg-deb -x "$plain/$deb_name" "$work/plain-root"
 readelf -S "$work/plain-root/usr/bin/compleanno" | grep -q ' \.debug_info ' ||
     fail "nostrip: the program was stripped"
-# make clean: make package's outputs go, an earlier run's (the -dbgsym)
-# among them; the user's files and the one written meanwhile stay.
+# make clean: make package's outputs go; the user's files and the one
+# written meanwhile stay.
 env -u MAKEFLAGS -u MAKELEVEL make --no-print-directory -C "$tree" clean BUILD_DIR="$work/none" \
     SANITIZE_DIR="$work/none" FUZZ_DIR="$work/none" PACKAGE_DIR="$plain" >"$work/clean.log" 2>&1 ||
     fail "make clean: $(cat "$work/clean.log")"
