@@ -174,7 +174,21 @@ build_package "$packages" "run 3"
 refused "$copy"
 [ "$(cat "$copy/obj/program")" = "run 2" ] || fail "make package refused, and wrote into the copy all the same"
 rm "$copy/obj/mine"
-# make package's outputs fail: its status, and a message.
+# A directory that an older make package wrote, whose record names its
+# outputs with no fingerprint: refused, and make clean leaves them.
+older=$work/older
+mkdir "$older"
+echo "an older run's" >"$older/compleanno_$version.dsc"
+printf 'compleanno_%s.dsc\n' "$version" >"$older/.compleanno-package"
+build_package "$older" "run 4"
+[ "$status" != 0 ] && grep -Fqx "build-package: $older/compleanno_$version.dsc is named by an older make package, with no fingerprint: nothing done" \
+    "$work/package.log" || fail "make package over an older record: status $status, $(cat "$work/package.log")"
+front_door clean BUILD_DIR="$work/none" SANITIZE_DIR="$work/none" FUZZ_DIR="$work/none" PACKAGE_DIR="$older" \
+    >"$work/older.log" 2>&1 || fail "make clean of an older record: $(cat "$work/older.log")"
+grep -Fqx "clean: $older/compleanno_$version.dsc is named by an older make package, with no fingerprint: left as it is" \
+    "$work/older.log" && [ "$(cat "$older/compleanno_$version.dsc")" = "an older run's" ] ||
+    fail "make clean of an older record: $(cat "$work/older.log")"
+# dpkg-buildpackage fails: its status, and a message.
 failed=$work/clean/failed
 build_package "$failed" "failed run" 3 ""
 [ "$status" = 3 ] || fail "make package after dpkg-buildpackage's status 3 ended with $status"
