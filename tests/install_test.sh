@@ -10,14 +10,15 @@
 # there before, and one that matches no install removes nothing and says
 # so. make uninstall keeps no record: it also takes an install by cmake
 # --install, a half-way one and two at once, and never follows a symbolic
-# link out of DESTDIR. Every path holds a space and a backslash.
+# link out of DESTDIR. Every path holds a space, a backslash and a
+# non-ASCII letter.
 #   install_test.sh BUILD_DIR SOURCE_DIR VERSION HAS_DOS
 # Exits 77 (skipped) when libfaketime is missing.
 set -eu
 build=$1 source=$2 version=$3 has_dos=$4 has_web=${5:-0}
 
 mkdir -p "$build/tests"
-work=$(mktemp -d "$build/tests/install test \\ XXXXXX")
+work=$(mktemp -d "$build/tests/install test \\ città XXXXXX")
 trap 'rm -rf "$work"' EXIT
 prefix="$work/pre fix"
 failures=0
@@ -290,7 +291,7 @@ if ! sh "$source/scripts/project-files" "$source" >"$work/project files" 2>"$wor
     echo "make uninstall from another clone left out: $(cat "$work/project files.err")"
 elif grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$build/CMakeCache.txt" &&
     ! grep -qx 'COMPLEANNO_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
-    other=$(mktemp -d "$build/tests/other clone.XXXXXX")
+    other=$(mktemp -d "$build/tests/other clone città.XXXXXX")
     trap 'rm -rf "$work" "$other"' EXIT
     (cd "$source" && tar -c -f "$work/tree.tar" --verbatim-files-from -T "$work/project files") &&
         tar -x -C "$other" -f "$work/tree.tar" || fail "the copy of $source"

@@ -23,7 +23,7 @@
 set -eu
 source=$1 build=$2
 mkdir -p "$build/tests"
-work=$(mktemp -d "$build/tests/make test.XXXXXX")
+work=$(mktemp -d "$build/tests/make test città.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 failures=0
 fail() {
