@@ -222,7 +222,7 @@ mkdir -p "$repo/sub"
 git -C "$repo" init -q
 echo "a file" >"$repo/sub/file"
 git -C "$repo" add sub/file
-git -C "$repo" -c user.name=test -c user.email=test@compleanno.example commit -q -m one
+git -C "$repo" -c user.name=test -c user.email=test@compleanno.example -c commit.gpgsign=false commit -q -m one
 git -C "$repo" worktree add -q "$work/worktree" 2>/dev/null
 ln -s "$repo" "$work/repo link"
 for case in "$repo:yes" "$work/repo link:yes" "$work/worktree:yes" "$repo/sub:no" "$work/clean:no"; do

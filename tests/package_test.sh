@@ -110,9 +110,11 @@ if sh "$source/scripts/git-tree" "$source" && [ -n "$(git -C "$source" status --
 fi
 epoch=$(date -d "$(sed -n 's/^ -- .*>  //p' "$source/debian/changelog" | head -n 1)" +%s)
 git -C "$checkout" init -q
-git -C "$checkout" add -A
+# Every file added, whatever .gitignore says: the list is the project's.
+git -C "$checkout" add -f -A .
 GIT_AUTHOR_DATE="@$epoch +0000" GIT_COMMITTER_DATE="@$epoch +0000" git -C "$checkout" \
-    -c user.name="compleanno package test" -c user.email=test@compleanno.example commit -q -m "the tree as it is"
+    -c user.name="compleanno package test" -c user.email=test@compleanno.example -c commit.gpgsign=false \
+    commit -q -m "the tree as it is"
 
 # The compile lines of the program's own sources, from a verbose build log.
 compile_lines() {
