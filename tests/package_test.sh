@@ -248,50 +248,59 @@ grep -q "/usr/lib/debug/.build-id/$(printf '%s' "$build_id" | cut -c1-2)/$(print
 # test's own files belong to none; a data file such as a time zone's is
 # left out, the runs needing none). Paths are looked up as dpkg knows
 # them, with and without /usr.
-COMPLEANNO=$program strace -f -qq -e trace=execve,open,openat -e status=successful -o "$work/trace" \
-    sh "$checkout/debian/tests/answers" >&2 || fail "the packaged program's answers differ"
-{
-    sed -n 's/^[0-9]* *execve("\(\/[^"]*\)".*/\1/p' "$work/trace"
-    sed -n 's/^[0-9]* *\(open\|openat\)(\(AT_FDCWD, \)\{0,1\}"\(\/[^"]*\.so[^"/]*\)".*/\3/p' "$work/trace"
-} | sort -u >"$work/used"
-grep -q '/libfaketime\.so' "$work/used" || fail "the trace of the autopkgtest shows no libfaketime: $(head -n 5 "$work/trace")"
-while IFS= read -r path; do
-    printf '%s\n' "$path"
-    case $path in /usr/*) printf '%s\n' "${path#/usr}" ;; esac
-    readlink -f -- "$path" || true
-done <"$work/used" | sort -u >"$work/paths"
-xargs -d '\n' dpkg-query -S <"$work/paths" 2>/dev/null | grep -v '^diversion by ' | sed -n 's/^\(.*\): \/.*/\1/p' | tr -d ' ' | tr ',' '\n' |
-    sed 's/:.*//' | sort -u >"$work/used_packages"
-sed -n 's/^Depends: *//p' "$checkout/debian/tests/control" | tr ',' '\n' | sed 's/[(|].*//; s/ //g' | sed '/^compleanno$/d; /^$/d' \
-    >"$work/test_depends"
-dpkg-query -W -f '${Package}\t${Essential}\t${Provides}\t${Pre-Depends}, ${Depends}\n' >"$work/installed"
-awk -F '\t' -v roots="$work/test_depends" '
-    BEGIN { while ((getline name <roots) > 0) reach[name] = 1 }
+# Where strace may not trace (a sandbox that forbids ptrace), the runs are
+# made untraced and the packages left unchecked, and it says so.
+if ! strace -f -qq -o /dev/null true 2>/dev/null; then
+    COMPLEANNO=$program sh "$checkout/debian/tests/answers" >&2 || fail "the packaged program's answers differ"
+    echo "strace cannot trace here: the autopkgtest's packages left unchecked"
+else
+    COMPLEANNO=$program strace -f -qq -e trace=execve,open,openat -e status=successful -o "$work/trace" \
+        sh "$checkout/debian/tests/answers" >&2 || fail "the packaged program's answers differ"
     {
-        if ($2 == "yes") reach[$1] = 1
-        deps[$1] = $4
-        n = split($3, provided, ",")
-        for (i = 1; i <= n; i++) { p = provided[i]; sub(/\(.*/, "", p); gsub(/ /, "", p); if (p != "") providers[p] = providers[p] " " $1 }
-    }
-    END {
-        do {
-            grown = 0
-            for (name in reach) {
-                if (done[name]) continue
-                done[name] = 1
-                n = split(deps[name], list, /[,|]/)
-                for (i = 1; i <= n; i++) {
-                    d = list[i]; sub(/\(.*/, "", d); sub(/:.*/, "", d); gsub(/ /, "", d)
-                    if (d == "") continue
-                    m = split(d " " providers[d], names, " ")
-                    for (j = 1; j <= m; j++) if (names[j] != "" && !(names[j] in reach)) { reach[names[j]] = 1; grown = 1 }
+        sed -n 's/^[0-9]* *execve("\(\/[^"]*\)".*/\1/p' "$work/trace"
+        sed -n 's/^[0-9]* *\(open\|openat\)(\(AT_FDCWD, \)\{0,1\}"\(\/[^"]*\.so[^"/]*\)".*/\3/p' "$work/trace"
+    } | sort -u >"$work/used"
+    grep -q '/libfaketime\.so' "$work/used" || fail "the trace of the autopkgtest shows no libfaketime: $(head -n 5 "$work/trace")"
+    while IFS= read -r path; do
+        printf '%s\n' "$path"
+        case $path in /usr/*) printf '%s\n' "${path#/usr}" ;; esac
+        readlink -f -- "$path" || true
+    done <"$work/used" | sort -u >"$work/paths"
+    xargs -d '\n' dpkg-query -S <"$work/paths" 2>/dev/null | grep -v '^diversion by ' | sed -n 's/^\(.*\): \/.*/\1/p' | tr -d ' ' | tr ',' '\n' |
+        sed 's/:.*//' | sort -u >"$work/used_packages"
+    sed -n 's/^Depends: *//p' "$checkout/debian/tests/control" | tr ',' '\n' | sed 's/[(|].*//; s/ //g' | sed '/^compleanno$/d; /^$/d' \
+        >"$work/test_depends"
+    dpkg-query -W -f '${Package}\t${Essential}\t${Provides}\t${Pre-Depends}, ${Depends}\n' >"$work/installed"
+    awk -F '\t' -v roots="$work/test_depends" '
+        BEGIN { while ((getline name <roots) > 0) reach[name] = 1 }
+        {
+            if ($2 == "yes") reach[$1] = 1
+            deps[$1] = $4
+            n = split($3, provided, ",")
+            for (i = 1; i <= n; i++) { p = provided[i]; sub(/\(.*/, "", p); gsub(/ /, "", p); if (p != "") providers[p] = providers[p] " " $1 }
+        }
+        END {
+            do {
+                grown = 0
+                for (name in reach) {
+                    if (done[name]) continue
+                    done[name] = 1
+                    n = split(deps[name], list, /[,|]/)
+                    for (i = 1; i <= n; i++) {
+                        d = list[i]; sub(/\(.*/, "", d); sub(/:.*/, "", d); gsub(/ /, "", d)
+                        if (d == "") continue
+                        m = split(d " " providers[d], names, " ")
+                        for (j = 1; j <= m; j++) if (names[j] != "" && !(names[j] in reach)) { reach[names[j]] = 1; grown = 1 }
+                    }
                 }
-            }
-        } while (grown)
-        for (name in reach) print name
-    }' "$work/installed" | sort -u >"$work/allowed"
-comm -23 "$work/used_packages" "$work/allowed" >"$work/unlisted"
-[ -s "$work/unlisted" ] && fail "the autopkgtest uses packages that debian/tests/control does not bring: $(tr '\n' ' ' <"$work/unlisted")"
+            } while (grown)
+            for (name in reach) print name
+        }' "$work/installed" | sort -u >"$work/allowed"
+    comm -23 "$work/used_packages" "$work/allowed" >"$work/unlisted"
+    if [ -s "$work/unlisted" ]; then
+        fail "the autopkgtest uses packages that debian/tests/control does not bring: $(tr '\n' ' ' <"$work/unlisted")"
+    fi
+fi
 
 # debian/rules runs the check unless DEB_BUILD_OPTIONS holds nocheck,
 # whatever else it holds.
