@@ -18,6 +18,10 @@ fail() {
 }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The record is read as the C locale reads it: a caller's locale that is
+# not installed would otherwise make perl warn, which the check below
+# takes for dpkg-parsechangelog's own warning.
+export LC_ALL=C
 
 [ "$(readlink "$source/NEWS")" = debian/changelog ] || fail "NEWS is not a link to debian/changelog"
 cmp -s "$source/NEWS" "$changelog" || fail "NEWS does not read as debian/changelog"
