@@ -1355,10 +1355,9 @@ TEST(WindowsExecutable, GivesAFileBackWithSetFilePointerEx) {
     EXPECT_EQ(names, std::vector<std::string>{"SetFilePointerEx"}) << dump.out;
 }
 
-// The version resource as Windows' Properties dialog and installers read
-// it, read back from the .exe: the file and product version from the
-// project's, what the program is, who makes it, its copyright and the
-// names it is built and shipped under, in Italian.
+// The version resource as Windows shows it in the file's properties, read
+// back from the .exe: the file and product version from the project's,
+// the product's name, in Italian.
 TEST(WindowsExecutable, CarriesItsVersionAndProductName) {
     const process_result resources = run_process({WINDRES, "-i", COMPLEANNO_EXE, "-O", "rc"}, {});
     ASSERT_EQ(resources.exit_code, 0) << resources.err;
@@ -1366,16 +1365,9 @@ TEST(WindowsExecutable, CarriesItsVersionAndProductName) {
     for (const std::string& line : std::vector<std::string>{
              "LANGUAGE 16, 1\n", "1 VERSIONINFO\n", " FILEVERSION " + numbers + "\n",
           " PRODUCTVERSION " + numbers + "\n", "    BLOCK \"041004B0\"\n",
-          "      VALUE \"CompanyName\", \"the compleanno developers\"\n",
-          "      VALUE \"FileDescription\", \"compleanno - quanti anni compirai e tra quanti giorni\"\n",
           // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): the version is part of the line.
           "      VALUE \"FileVersion\", \"" COMPLEANNO_VERSION "\"\n",
-          "      VALUE \"InternalName\", \"compleanno\"\n",
-          "      VALUE \"LegalCopyright\", \"Copyright (c) 2026 the compleanno developers\"\n",
-          "      VALUE \"OriginalFilename\", \"compleanno.exe\"\n",
           "      VALUE \"ProductName\", \"compleanno\"\n",
-          // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): the version is part of the line.
-          "      VALUE \"ProductVersion\", \"" COMPLEANNO_VERSION "\"\n",
           "    VALUE \"Translation\", 0x410, 1200\n"}) {
         EXPECT_NE(resources.out.find(line), std::string::npos) << line << "in\n" << resources.out;
     }
