@@ -207,11 +207,12 @@ test-fuzz: fuzz-build
 	@exec ./scripts/run-tests "$(FUZZ_DIR)"
 
 # As long as asked: make fuzz FUZZ_SECONDS=3600. New inputs are kept in
-# $(FUZZ_DIR)/tests/fuzz/corpus; a failing one is written to $(FUZZ_DIR)/.
+# $(FUZZ_DIR)/tests/fuzz/corpus; a failing one is written to $(FUZZ_DIR)/,
+# where the run starts, with the command that replays it.
 fuzz: deps fuzz-build
-	"./$(FUZZ_DIR)/tests/fuzz/fuzz_dialogue" -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
-		-rss_limit_mb=2048 -print_final_stats=1 "-artifact_prefix=$(FUZZ_DIR)/" \
-		"$(FUZZ_DIR)/tests/fuzz/corpus" tests/fuzz/corpus
+	cd "$(FUZZ_DIR)" && ./tests/fuzz/fuzz_dialogue -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+		-rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=./ \
+		tests/fuzz/corpus "$(CURDIR)/tests/fuzz/corpus"
 
 # clang-tidy over every source the build compiles, the DOS, Windows and
 # web ones with their own flags; silent when clean.
