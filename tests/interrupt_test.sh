@@ -35,18 +35,30 @@ started() {
     done
     return 0
 }
-# At the end, whatever happened: the session killed, the prefix's server
+# At the end, whatever happened, this test stopped by a signal too (the
+# make under it has a session of its own, which no signal to this test's
+# group reaches): that make told to end, as a SIGTERM tells it, and waited
+# for, so that its scripts/run-tests ends its own ctest and what the tests
+# started; then whatever is left of its group killed, the prefix's server
 # ended, the status kept.
 end_all() {
     status=$?
     set +e
-    [ -n "${session:-}" ] && kill -KILL -"$session" 2>/dev/null
+    trap '' INT TERM HUP
+    if [ -n "${session:-}" ]; then
+        kill -TERM "$session" 2>/dev/null
+        wait "$session"
+        kill -KILL -"$session" 2>/dev/null
+    fi
     WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null
     WINEPREFIX=$prefix "$wineserver" -w
     rm -rf "$work"
     exit "$status"
 }
 trap end_all EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
 
 # The suite: ctest reads it as it reads a build tree's. The Wine program is
 # started in a UTF-8 locale, in which Wine reads a path that holds a
@@ -87,7 +99,10 @@ for signal in INT TERM; do
         setsid make --no-print-directory -C "$source" test-native BUILD_DIR="$build" JOBS=1 \
         >"$work/make.$signal.log" 2>&1 </dev/null &
     session=$!
-    if ! timeout 300 sh -c 'read -r line <"$1"' sh "$work/ready"; then
+    # In the background and waited for, so that a signal to this test
+    # is taken at once.
+    timeout 300 sh -c 'read -r line <"$1"' sh "$work/ready" &
+    if ! wait "$!"; then
         fail "SIG$signal: the Wine program did not start: $(tail -n 5 "$work/make.$signal.log")"
         break
     fi
