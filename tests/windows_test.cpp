@@ -118,12 +118,19 @@ public:
         // still be going on when the tests began. Then no start is to update it: Debian's wine64
         // alone has no 32-bit side, and an update that cannot be finished
         // would be tried again at every start.
+        const std::filesystem::path system_dll = prefix / "drive_c/windows/system32/kernel32.dll";
         if (!std::filesystem::exists(prefix / ".update-timestamp")) {
             run_detached({WINE64, "wineboot", "--init"});
             run_detached({WINESERVER, "-w"});
-            write_file(prefix / ".update-timestamp", "disable\n");
+            // Marked as made only when wineboot put the system's DLLs in
+            // place: a prefix it left without them (as on a busy machine)
+            // would be taken for made by every later run, each failing to
+            // load kernel32.dll (c0000135); unmarked, the next run makes it.
+            if (std::filesystem::exists(system_dll)) {
+                write_file(prefix / ".update-timestamp", "disable\n");
+            }
         }
-        ASSERT_TRUE(std::filesystem::exists(prefix / "drive_c" / "windows")) << "no Wine prefix made";
+        ASSERT_TRUE(std::filesystem::exists(system_dll)) << "no Wine prefix made: no " << system_dll;
         ASSERT_EQ(run_detached({WINESERVER, "-p"}), 0) << "wineserver -p";
         started_ = true;
         run_detached({WINE64, wine_program.exe});  // warm-up
