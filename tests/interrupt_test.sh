@@ -92,8 +92,10 @@ for signal in INT TERM; do
     rm -rf "$work/ready" "$work/input" "$work/next ran" "$suite/Testing"
     mkfifo "$work/ready" "$work/input"
     # A command started with & has SIGINT ignored, which no shell under it
-    # could undo: env gives it back its default, as on a terminal.
-    env --default-signal=INT,QUIT -u MAKEFLAGS -u MAKELEVEL -u MFLAGS "$mark" CTEST="$work/ctest" \
+    # could undo: env gives it back its default, as on a terminal. Nothing
+    # of the make that runs this test reaches the one it starts (a
+    # CTEST_ARGS given to that make would choose among this suite's tests).
+    env --default-signal=INT,QUIT -u MAKEFLAGS -u MAKELEVEL -u MFLAGS -u CTEST_ARGS "$mark" CTEST="$work/ctest" \
         REAL_CTEST="$ctest" SUITE="$suite" WORK="$work" WINEPREFIX="$prefix" WINEDEBUG=-all \
         WINE="$wine" WINESERVER="$wineserver" EXE="$exe" \
         setsid make --no-print-directory -C "$source" test-native BUILD_DIR="$build" JOBS=1 \
