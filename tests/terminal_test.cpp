@@ -95,6 +95,9 @@ struct run_options {
     // standard error still the test's pipe; otherwise the terminal).
     std::string output_file;
     std::string preload;                 // LD_PRELOAD for the program
+    // For SIGNALS_IN_ECHO_LIBRARY: the signals raised while the echo of
+    // Enter is written, their numbers separated by commas.
+    std::string echo_signals;
 };
 
 // The program runs in a process group of its own in the foreground of the
@@ -156,6 +159,9 @@ public:
             // A UTF-8 terminal, and the locale that says so.
             setenv("LC_ALL", "C.UTF-8", 1);
             if (!options.preload.empty()) preload_library(options.preload);
+            if (!options.echo_signals.empty()) {
+                setenv("COMPLEANNO_ECHO_SIGNALS", options.echo_signals.c_str(), 1);
+            }
             // In a sanitized build, the faults are the program's to handle,
             // not the sanitizer's.
             const char* asan = getenv("ASAN_OPTIONS");
@@ -316,6 +322,12 @@ public:
         termios t{};
         tcgetattr(slave_, &t);
         return t;
+    }
+
+    // The terminal's settings changed from outside, as stty or a shell
+    // changes them.
+    void change_settings(const termios& t) {
+        if (tcsetattr(slave_, TCSANOW, &t) != 0) ADD_FAILURE() << "tcsetattr: " << std::strerror(errno);
     }
 
     // Until the program has taken the terminal out of its line mode and
@@ -1274,6 +1286,111 @@ TEST_F(Terminal, HangUpIsAnInputThatCannotBeRead) {
         }
         EXPECT_EQ(describe(run.output()), describe("\r\n" + prompt + " 15/0"));
     }
+}
+
+// Settings changed while the program is stopped (stty at a shell's
+// prompt between Ctrl-Z and fg): they are the ones in force when it
+// resumes, so it edits on them and gives them back at its end. Here Ctrl-X
+// becomes the interrupt key and output LFs stay bare.
+TEST_F(Terminal, SettingsChangedWhileStoppedAreEditedOnAndGivenBack) {
+    terminal_run run({COMPLEANNO_BINARY});
+    ASSERT_TRUE(run.wait_for_editing());
+    run.type("12/3");
+    run.press("\x1a");
+    ASSERT_TRUE(run.wait_until_stopped());
+    run.give_foreground('b');
+    termios changed = run.settings();
+    changed.c_cc[VINTR] = 0x18;
+    changed.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+    run.change_settings(changed);
+    run.give_foreground('f');
+    run.signal_program(SIGCONT);
+    ASSERT_TRUE(run.wait_for_output("\r" + prompt + " 12/3"));
+    const termios editing = run.settings();
+    EXPECT_EQ(editing.c_lflag & (ICANON | ECHO), 0u);
+    EXPECT_EQ(editing.c_cc[VINTR], 0x18);
+    EXPECT_EQ(editing.c_oflag, changed.c_oflag);
+    // Ctrl-C is now a key like another; Ctrl-X interrupts.
+    run.type("\x03\b");
+    run.press("\x18");
+    const int status = run.wait_for_end();
+    ASSERT_TRUE(WIFSIGNALED(status)) << "wait status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    expect_same_settings(run.settings(), changed);
+}
+
+// A SIGCONT with no stop before it, while the program has the terminal
+// (a shell that resumes every job it puts in the foreground): the shell
+// may have set its own settings meanwhile, so the mode is set again, and
+// what is given back at the end is the settings in force then, less the
+// editor's own changes.
+TEST_F(Terminal, ResumeWhileTakenSetsTheModeAgainOnTheSettingsInForce) {
+    for (const bool line_mode_back : {true, false}) {
+        SCOPED_TRACE(line_mode_back ? "the shell's line mode set meanwhile" : "only Ctrl-X as interrupt");
+        terminal_run run({COMPLEANNO_BINARY});
+        ASSERT_TRUE(run.wait_for_editing());
+        const termios editing = run.settings();
+        run.type("12/3");
+        termios changed = line_mode_back ? run.before() : editing;
+        changed.c_cc[VINTR] = 0x18;
+        run.change_settings(changed);
+        run.signal_program(SIGCONT);
+        ASSERT_TRUE(run.wait_for_output("\r" + prompt + " 12/3"));
+        termios expected_editing = editing;
+        expected_editing.c_cc[VINTR] = 0x18;
+        expect_same_settings(run.settings(), expected_editing);
+        run.type("4/5678\r");
+        const int status = run.wait_for_end();
+        ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 255);
+        termios given_back = run.before();
+        given_back.c_cc[VINTR] = 0x18;
+        expect_same_settings(run.settings(), given_back);
+    }
+}
+
+// A signal that comes while the echo of Enter is written, by a write that
+// goes through all the same: it is acted on before the read returns, so
+// the run ends (or stops) by it and answers nothing. Of two ending
+// signals, the first wins.
+TEST_F(Terminal, SignalDuringTheEchoOfEnterIsActedOn) {
+    const struct {
+        const char* raised;
+        int signal;
+    } cases[] = {
+        {"15", SIGTERM}, {"2", SIGINT}, {"1", SIGHUP}, {"15,1", SIGTERM}, {"1,15", SIGHUP},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.raised);
+        run_options options;
+        options.preload = SIGNALS_IN_ECHO_LIBRARY;
+        options.echo_signals = c.raised;
+        terminal_run run({COMPLEANNO_BINARY}, options);
+        ASSERT_TRUE(run.wait_for_editing());
+        run.type("1/13/1990\r");
+        const int status = run.wait_for_end();
+        ASSERT_TRUE(WIFSIGNALED(status)) << "wait status " << status;
+        EXPECT_EQ(WTERMSIG(status), c.signal);
+        expect_same_settings(run.settings(), run.before());
+        EXPECT_EQ(run.final_screen().rows, (std::vector<std::string>{"", prompt + " 1/13/1990"}));
+    }
+}
+
+TEST_F(Terminal, StopDuringTheEchoOfEnterStopsBeforeTheAnswer) {
+    run_options options;
+    options.preload = SIGNALS_IN_ECHO_LIBRARY;
+    options.echo_signals = std::to_string(SIGTSTP);
+    terminal_run run({COMPLEANNO_BINARY}, options);
+    ASSERT_TRUE(run.wait_for_editing());
+    run.type("1/13/1990\r");
+    ASSERT_TRUE(run.wait_until_stopped());
+    expect_same_settings(run.settings(), run.before());
+    EXPECT_EQ(render(run.final_output()).rows, (std::vector<std::string>{"", prompt + " 1/13/1990"}));
+    run.signal_program(SIGCONT);
+    const int status = run.wait_for_end();
+    ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 255);
+    expect_same_settings(run.settings(), run.before());
 }
 
 }  // namespace
