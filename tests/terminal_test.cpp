@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -1391,6 +1392,213 @@ TEST_F(Terminal, StopDuringTheEchoOfEnterStopsBeforeTheAnswer) {
     ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 255);
     expect_same_settings(run.settings(), run.before());
+}
+
+// --- under the shells ---------------------------------------------------------
+
+const std::string shell_prompt = "PRM> ";
+
+// An interactive shell with job control on a pseudo-terminal of its own,
+// leading its session, as a person's: dash, zsh or bash, with no start-up
+// files, the prompt shell_prompt, and the program's path in $COMPLEANNO.
+// Each wait is for what the screen shows or for the terminal's settings;
+// at the end every process of the session is killed.
+class shell_session {
+public:
+    explicit shell_session(const std::string& shell) {
+        winsize size{};
+        size.ws_row = 24;
+        size.ws_col = 80;
+        if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+            ADD_FAILURE() << "openpty: " << std::strerror(errno);
+            return;
+        }
+        fcntl(master_, F_SETFD, FD_CLOEXEC);
+        fcntl(slave_, F_SETFD, FD_CLOEXEC);
+        std::vector<std::string> args = {shell, "-i"};
+        if (shell == "zsh") args = {"zsh", "-f", "-i"};
+        if (shell == "bash") args = {"bash", "--norc", "--noprofile", "-i"};
+        std::vector<char*> argp;
+        for (std::string& a : args) argp.push_back(a.data());
+        argp.push_back(nullptr);
+        leader_ = fork();
+        if (leader_ == 0) {
+            setsid();
+            ioctl(slave_, TIOCSCTTY, 0);
+            dup2(slave_, 0);
+            dup2(slave_, 1);
+            dup2(slave_, 2);
+            const rlimit no_core{0, 0};
+            setrlimit(RLIMIT_CORE, &no_core);
+            for (int signal = 1; signal < NSIG; ++signal) std::signal(signal, SIG_DFL);
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            setenv("LC_ALL", "C.UTF-8", 1);
+            setenv("TERM", "dumb", 1);
+            setenv("PS1", shell_prompt.c_str(), 1);
+            setenv("HISTFILE", "", 1);
+            unsetenv("ENV");
+            setenv("COMPLEANNO", COMPLEANNO_BINARY, 1);
+            execvp(argp[0], argp.data());
+            _exit(127);
+        }
+        if (leader_ < 0) ADD_FAILURE() << "fork: " << std::strerror(errno);
+    }
+
+    ~shell_session() {
+        if (leader_ > 0) {
+            kill_session();
+            waitpid(leader_, nullptr, 0);
+        }
+        for (const int fd : {master_, slave_}) {
+            if (fd >= 0) close(fd);
+        }
+    }
+
+    shell_session(const shell_session&) = delete;
+    shell_session& operator=(const shell_session&) = delete;
+
+    void type(const std::string& keys) {
+        if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
+            ADD_FAILURE() << "cannot type";
+        }
+    }
+
+    // Until the screen shows text past what the last wait took: true, and
+    // what came up to its end is taken (seen() gives it).
+    bool wait_for(const std::string& text) {
+        const auto until = clock_type::now() + patience;
+        std::size_t at = std::string::npos;
+        while ((at = output_.find(text, taken_)) == std::string::npos) {
+            if (clock_type::now() >= until) {
+                ADD_FAILURE() << "never shown: " << describe(text) << "\nafter: "
+                              << describe(output_.substr(taken_));
+                return false;
+            }
+            pollfd p{master_, POLLIN, 0};
+            if (poll(&p, 1, 5) > 0) {
+                char chunk[4096];
+                const ssize_t n = read(master_, chunk, sizeof chunk);
+                if (n > 0) output_.append(chunk, static_cast<std::size_t>(n));
+            }
+        }
+        seen_ = output_.substr(taken_, at + text.size() - taken_);
+        taken_ = at + text.size();
+        return true;
+    }
+
+    const std::string& seen() const { return seen_; }
+    const std::string& everything() const { return output_; }
+
+    termios settings() const {
+        termios t{};
+        tcgetattr(slave_, &t);
+        return t;
+    }
+
+private:
+    // The session's processes, the shell and its jobs, found by their
+    // session id, which is the shell's pid.
+    void kill_session() const {
+        for (int round = 0; round < 2; ++round) {
+            const pid_t self = leader_;
+            if (DIR* proc = opendir("/proc")) {
+                while (const dirent* entry = readdir(proc)) {
+                    const pid_t pid = static_cast<pid_t>(std::strtol(entry->d_name, nullptr, 10));
+                    if (pid <= 0) continue;
+                    std::string stat;
+                    if (FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r")) {
+                        char chunk[512];
+                        const std::size_t n = std::fread(chunk, 1, sizeof chunk, f);
+                        stat.assign(chunk, n);
+                        std::fclose(f);
+                    }
+                    const std::size_t close = stat.rfind(')');
+                    if (close == std::string::npos) continue;
+                    int session = 0;
+                    if (std::sscanf(stat.c_str() + close + 1, " %*c %*d %*d %d", &session) == 1 &&
+                        session == self) {
+                        kill(pid, SIGKILL);
+                    }
+                }
+                closedir(proc);
+            }
+        }
+    }
+
+    int master_ = -1;
+    int slave_ = -1;
+    pid_t leader_ = -1;
+    std::string output_;
+    std::size_t taken_ = 0;
+    std::string seen_;
+};
+
+const char* const shells[] = {"dash", "zsh", "bash"};
+
+// At a shell's prompt between Ctrl-Z and fg, stty changes the interrupt
+// key and the output's line ends: the program edits on those settings
+// after fg and leaves them so at its end, whether the shell restores a
+// copy of its own afterwards (bash) or not (dash, zsh).
+TEST_F(Terminal, UnderEachShellSttyWhileStoppedIsKept) {
+    for (const char* shell : shells) {
+        SCOPED_TRACE(shell);
+        shell_session session(shell);
+        ASSERT_TRUE(session.wait_for(shell_prompt));
+        session.type("\"$COMPLEANNO\"\r");
+        ASSERT_TRUE(session.wait_for(prompt + " "));
+        session.type("12/3");
+        ASSERT_TRUE(session.wait_for("12/3"));
+        session.type("\x1a");
+        ASSERT_TRUE(session.wait_for(shell_prompt));
+        session.type("stty intr ^X -onlcr\r");
+        ASSERT_TRUE(session.wait_for(shell_prompt));
+        session.type("fg\r");
+        // The line drawn again: the terminal is the program's once more.
+        ASSERT_TRUE(session.wait_for("\r" + prompt + " 12/3"));
+        const termios editing = session.settings();
+        EXPECT_EQ(editing.c_lflag & (ICANON | ECHO), 0u);
+        EXPECT_EQ(editing.c_cc[VINTR], 0x18);
+        EXPECT_EQ(editing.c_oflag & ONLCR, 0u);
+        session.type("4/5678\r");
+        ASSERT_TRUE(session.wait_for(month_error));
+        ASSERT_TRUE(session.wait_for(shell_prompt));
+        // The program's own CR LF, with no CR added to its LF.
+        EXPECT_EQ(session.seen().rfind("\r\r\n"), std::string::npos) << describe(session.seen());
+        session.type("echo \"[$?]\"; stty -a\r");
+        ASSERT_TRUE(session.wait_for("[255]"));
+        ASSERT_TRUE(session.wait_for(shell_prompt));
+        EXPECT_NE(session.seen().find("intr = ^X;"), std::string::npos) << session.seen();
+        EXPECT_NE(session.seen().find(" -onlcr "), std::string::npos) << session.seen();
+    }
+}
+
+// compleanno typed at a terminal with its output piped into a reader that
+// goes away: the echo of the next key meets the closed pipe, and the run
+// ends by SIGPIPE (141 in the shell), as a filter does, with nothing on
+// standard error and the terminal given back.
+TEST_F(Terminal, UnderEachShellAPipeClosedBehindTheEchoEndsAsBySigpipe) {
+    for (const char* shell : shells) {
+        SCOPED_TRACE(shell);
+        shell_session session(shell);
+        ASSERT_TRUE(session.wait_for(shell_prompt));
+        // The reader takes the prompt's first byte and lets go of the pipe
+        // before it says so.
+        session.type("{ \"$COMPLEANNO\"; echo \"[$?]\" >&2; } | "
+                     "sh -c 'head -c 1 >/dev/null; exec <&-; echo go\"\"ne >&2'\r");
+        ASSERT_TRUE(session.wait_for("gone"));
+        session.type("1");
+        ASSERT_TRUE(session.wait_for("[141]"));
+        ASSERT_TRUE(session.wait_for(shell_prompt));
+        session.type("stty -a\r");
+        ASSERT_TRUE(session.wait_for("stty -a"));
+        ASSERT_TRUE(session.wait_for(shell_prompt));
+        EXPECT_NE(session.seen().find(" icanon "), std::string::npos) << session.seen();
+        EXPECT_NE(session.seen().find(" echo "), std::string::npos) << session.seen();
+        EXPECT_EQ(session.everything().find("compleanno:"), std::string::npos)
+            << describe(session.everything());
+    }
 }
 
 }  // namespace
