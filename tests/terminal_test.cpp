@@ -99,6 +99,7 @@ struct run_options {
     // For SIGNALS_IN_ECHO_LIBRARY: the signals raised while the echo of
     // Enter is written, their numbers separated by commas.
     std::string echo_signals;
+    std::string locale = "C.UTF-8";      // LC_ALL; empty for no locale at all
 };
 
 // The program runs in a process group of its own in the foreground of the
@@ -157,8 +158,9 @@ public:
         const auto start_program = [&argp, &options] {
             const rlimit no_core{0, 0};
             setrlimit(RLIMIT_CORE, &no_core);
-            // A UTF-8 terminal, and the locale that says so.
-            setenv("LC_ALL", "C.UTF-8", 1);
+            // A UTF-8 terminal, and the locale that says so, unless asked.
+            for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) unsetenv(name);
+            if (!options.locale.empty()) setenv("LC_ALL", options.locale.c_str(), 1);
             if (!options.preload.empty()) preload_library(options.preload);
             if (!options.echo_signals.empty()) {
                 setenv("COMPLEANNO_ECHO_SIGNALS", options.echo_signals.c_str(), 1);
@@ -1392,6 +1394,54 @@ TEST_F(Terminal, StopDuringTheEchoOfEnterStopsBeforeTheAnswer) {
     ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 255);
     expect_same_settings(run.settings(), run.before());
+}
+
+// A character of no columns is erased with the one before it; outside a
+// UTF-8 locale (C, or none) a byte is a character, kept, shown and erased
+// by the same rule: on the terminal's editor and in the echo of redirected
+// input on a terminal alike. The bytes as the program writes them.
+TEST_F(Terminal, WidthsOfTheLocaleKeptAndErasedAlike) {
+    const std::string back3 = "\b\b\b   \b\b\b";
+    const std::string refused = "Errore di formato: i separatori ammessi sono /*() x=:-";
+    const struct {
+        const char* what;
+        std::string locale;
+        bool redirected;  // piped in, the echo on the terminal
+        std::string input;
+        std::string bytes;
+        int exit_code;
+    } cases[] = {
+        {"a combining mark, typed", "C.UTF-8", false, "15/06/1990e\xcc\x81\x7f\r",
+         "\r\n" + prompt + " 15/06/1990e\xcc\x81\b \b\r\r\n\r\n" + answer_106 + "\r\n", 106},
+        {"a combining mark, piped", "C.UTF-8", true, "15/06/1990\xcc\x81\b\b\n",
+         "\r\n" + prompt + " 15/06/1990\xcc\x81\b \b" "0\r\r\n\r\n" + answer_106 + "\r\n", 106},
+        {"a CJK character in C, typed", "C", false, "1\xe4\xb8\xad\x7f/6/1990\r",
+         "\r\n" + prompt + " 1M-dM-8M--" + back3 + "/6/1990\r\r\n" + refused + "\r\n", 0xE4},
+        {"a CJK character in C, piped", "C", true, "1\xe4\xb8\xad\b/6/1990\n",
+         "\r\n" + prompt + " 1M-dM-8M--" + back3 + "/6/1990\r\r\n" + refused + "\r\n", 0xE4},
+        {"a CJK character with no locale, typed", "", false, "1\xe4\xb8\xad\x7f/6/1990\r",
+         "\r\n" + prompt + " 1M-dM-8M--" + back3 + "/6/1990\r\r\n" + refused + "\r\n", 0xE4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_options options;
+        options.locale = c.locale;
+        std::vector<std::string> command = on_1_march_2024();
+        if (c.redirected) {
+            std::vector<std::string> piped = {"sh", "-c", "printf '%s' \"$0\" | \"$@\"", c.input};
+            piped.insert(piped.end(), command.begin(), command.end());
+            command = piped;
+        }
+        terminal_run run(command, options);
+        if (!c.redirected) {
+            ASSERT_TRUE(run.wait_for_editing());
+            run.type(c.input);
+        }
+        const int status = run.wait_for_end();
+        ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), c.exit_code);
+        EXPECT_EQ(describe(run.final_output()), describe(through_onlcr(c.bytes)));
+    }
 }
 
 // --- under the shells ---------------------------------------------------------
