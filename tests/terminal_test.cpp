@@ -961,6 +961,31 @@ TEST_F(Terminal, BackgroundJobLeavesTheTerminalAloneAndEndsOnKill) {
     expect_same_settings(run.settings(), run.before());
 }
 
+// compleanno &, then bg twice (a SIGCONT while still in the background):
+// each resume in the background asks for a stop again, the terminal never
+// touched; fg then takes it and the line is edited.
+TEST_F(Terminal, EachResumeInTheBackgroundStopsAgainUntilFg) {
+    run_options options;
+    options.in_background = true;
+    terminal_run run(on_1_march_2024(), options);
+    ASSERT_TRUE(run.wait_until_stopped());
+    for (int resume = 0; resume < 2; ++resume) {
+        SCOPED_TRACE(resume);
+        run.signal_program(SIGCONT);
+        ASSERT_TRUE(run.wait_until_stopped());
+        expect_same_settings(run.settings(), run.before());
+    }
+    run.give_foreground('f');
+    run.signal_program(SIGCONT);
+    ASSERT_TRUE(run.wait_for_editing());
+    run.type("15/06/1990\r");
+    const int status = run.wait_for_end();
+    ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 106);
+    expect_same_settings(run.settings(), run.before());
+    EXPECT_EQ(run.final_screen().rows, answered);
+}
+
 // compleanno run by a script in the background: the script and the
 // program are one process group, one job. The read in the background stops
 // the whole group, as a read of the terminal stops it, not the program
