@@ -1494,6 +1494,7 @@ public:
         if (shell == "zsh") args = {"zsh", "-f", "-i"};
         if (shell == "bash") args = {"bash", "--norc", "--noprofile", "-i"};
         std::vector<char*> argp;
+        argp.reserve(args.size() + 1);
         for (std::string& a : args) argp.push_back(a.data());
         argp.push_back(nullptr);
         leader_ = fork();
