@@ -4,7 +4,6 @@
    the signals that COMPLEANNO_ECHO_SIGNALS lists (their numbers, separated
    by commas), in that order, and then goes through: each is taken by the
    program's handler during a write that succeeds. */
-#define _GNU_SOURCE
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/syscall.h>
