@@ -1469,6 +1469,25 @@ TEST_F(Terminal, WidthsOfTheLocaleKeptAndErasedAlike) {
     }
 }
 
+// A hang-up while the program is stopped, under nohup: at the resume the
+// terminal cannot even be asked for its settings, and the run ends with
+// the read error.
+TEST_F(Terminal, HangUpWhileStoppedEndsWithTheReadError) {
+    run_options options;
+    options.sighup_ignored = true;
+    options.output_to_pipes = true;
+    terminal_run run(on_1_march_2024(), options);
+    ASSERT_TRUE(run.wait_for_line_mode_off());
+    run.press("\x1a");
+    ASSERT_TRUE(run.wait_until_stopped());
+    run.hang_up();
+    run.signal_program(SIGCONT);
+    const int status = run.wait_for_end();
+    ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 74);
+    EXPECT_EQ(run.errors(), read_error + "\n");
+}
+
 // --- under the shells ---------------------------------------------------------
 
 const std::string shell_prompt = "PRM> ";
