@@ -77,6 +77,7 @@ enum class sigttin_start { at_default, ignored, blocked };
 
 struct run_options {
     bool carriage_return_as_is = false;  // the terminal does not turn CR into LF
+    bool read_timer_set = false;         // stty min 0 time 5 before the start
     std::string typed_ahead;             // typed before the program starts
     bool in_background = false;          // started as with &: the shell keeps the terminal
     bool session_leader = false;         // the program itself leads the session (ssh -t, xterm -e)
@@ -134,6 +135,13 @@ public:
             termios t{};
             tcgetattr(slave_, &t);
             t.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
+            tcsetattr(slave_, TCSANOW, &t);
+        }
+        if (options.read_timer_set) {
+            termios t{};
+            tcgetattr(slave_, &t);
+            t.c_cc[VMIN] = 0;
+            t.c_cc[VTIME] = 5;
             tcsetattr(slave_, TCSANOW, &t);
         }
         tcgetattr(slave_, &before_);
@@ -1467,6 +1475,37 @@ TEST_F(Terminal, WidthsOfTheLocaleKeptAndErasedAlike) {
         EXPECT_EQ(WEXITSTATUS(status), c.exit_code);
         EXPECT_EQ(describe(run.final_output()), describe(through_onlcr(c.bytes)));
     }
+}
+
+// The editor reads each key as it comes, whatever read timer the user
+// had set (stty min 0 time 5), and gives that timer back, after a stop or
+// a resume while it has the terminal too.
+TEST_F(Terminal, KeysAreReadOneByOneWhateverTheUsersReadTimer) {
+    run_options options;
+    options.read_timer_set = true;
+    terminal_run run(on_1_march_2024(), options);
+    ASSERT_TRUE(run.wait_for_editing());
+    run.type("15/0");
+    for (const char* after : {"the start", "a stop", "a resume while taken"}) {
+        SCOPED_TRACE(after);
+        if (std::string(after) == "a stop") {
+            run.press("\x1a");
+            ASSERT_TRUE(run.wait_until_stopped());
+            expect_same_settings(run.settings(), run.before());
+        }
+        if (std::string(after) != "the start") {
+            run.signal_program(SIGCONT);
+            ASSERT_TRUE(run.wait_for_output("\r" + prompt + " 15/0"));
+        }
+        const termios editing = run.settings();
+        EXPECT_EQ(editing.c_cc[VMIN], 1);
+        EXPECT_EQ(editing.c_cc[VTIME], 0);
+    }
+    run.type("6/1990\r");
+    const int status = run.wait_for_end();
+    ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 106);
+    expect_same_settings(run.settings(), run.before());
 }
 
 // A hang-up while the program is stopped, under nohup: at the resume the
