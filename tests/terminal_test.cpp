@@ -55,6 +55,12 @@ TEST(ScreenRenderer, RendersWhatATerminalShows) {
               (std::vector<std::string>{" -\xe4\xb8\xad"}));
     EXPECT_EQ(render("a\xe4\xb8\xad\b\b  \b\bb").rows, (std::vector<std::string>{"ab"}));
     EXPECT_EQ(render("a\xe4\xb8\xad\b \bb").rows, (std::vector<std::string>{"a b"}));
+    // A combining mark joins the cell before it, a wide one's too, and
+    // leaves with it.
+    EXPECT_EQ(render("e\xcc\x81x\b\b-").rows, (std::vector<std::string>{"-x"}));
+    EXPECT_EQ(render("\xe4\xb8\xad\xcd\xaf\b\b-").rows, (std::vector<std::string>{"-"}));
+    // U+0370, just past the marks, takes a cell of its own.
+    EXPECT_EQ(render("e\xcd\xb0\b-").rows, (std::vector<std::string>{"e-"}));
 }
 
 // --- the terminal settings -------------------------------------------------
