@@ -45,13 +45,20 @@ TEST_PACKAGES += firefox-esr
 # The web page's start-up is measured in Chromium, driven as in its test.
 BENCH_PACKAGES = $(BUILD_PACKAGES) binutils valgrind time chromium nodejs \
 	$(if $(shell command -v npm 2>/dev/null),,npm)
+# make test-arch, and make test for some: the Linux program cross-built by
+# Debian's cross compilers for each architecture of
+# cmake/architectures.cmake (g++-TRIPLET brings its C library), run under
+# qemu-user.
+ARCH_PACKAGES = qemu-user $(shell sed -n 's/^  "[a-z0-9]* \([^ ]*\) .*/g++-\1/p' \
+	cmake/architectures.cmake)
+TEST_PACKAGES += $(ARCH_PACKAGES)
 # What dpkg-buildpackage needs beside the build's own: debian/control's
 # Build-Depends.
 PACKAGE_TOOLS = dpkg-dev debhelper faketime
 TEST_PACKAGES += groff-base $(PACKAGE_TOOLS)
 
 .PHONY: all build run test test-native test-sanitize deps clean bench dos help
-.PHONY: fuzz fuzz-build test-fuzz lint windows windows-zip dist web screenshot
+.PHONY: fuzz fuzz-build test-fuzz lint windows windows-zip dist web screenshot test-arch
 
 all: build
 
@@ -73,6 +80,7 @@ help:
 	@echo 'make test-native    the normal build'"'"'s tests only'
 	@echo 'make test-sanitize  the tests under AddressSanitizer and UBSan'
 	@echo 'make test-fuzz      the bounded fuzz run of make test'
+	@echo 'make test-arch      the table of runs on every Debian architecture, cross-built, under qemu-user'
 	@echo 'make deps           install the packages the tests need, nothing else'
 	@echo 'make dos            COMPLEAN.COM, the MS-DOS program'
 	@echo 'make windows        compleanno.exe, the Windows program'
@@ -155,6 +163,15 @@ test-native: build
 	@./scripts/node-modules "$(BUILD_DIR)" web
 	@./scripts/node-modules "$(BUILD_DIR)" dos-x
 	@exec ./scripts/run-tests "$(BUILD_DIR)" -j $(JOBS) $(CTEST_ARGS)
+
+# The table's piped and typed runs on every architecture of
+# cmake/architectures.cmake; make test runs those of its
+# COMPLEANNO_ARCHITECTURES_OF_MAKE_TEST.
+test-arch:
+	$(ensure) $(BUILD_PACKAGES) libgtest-dev faketime $(ARCH_PACKAGES)
+	@cmake -S . -B "$(BUILD_DIR)" -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build "$(BUILD_DIR)" -j $(JOBS) --target compleanno run_case_pipe_tests run_case_terminal_tests
+	@COMPLEANNO_ALL_ARCHITECTURES=1 exec ./scripts/run-tests "$(BUILD_DIR)" -j $(JOBS) -L '^arch$$' $(CTEST_ARGS)
 
 test-sanitize:
 	$(ensure) $(BUILD_PACKAGES)
