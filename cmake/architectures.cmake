@@ -16,3 +16,6 @@ set(COMPLEANNO_ARCHITECTURES
 # Those make test runs: 32-bit (x86 and ARM), 64-bit ARM and big-endian.
 # make test-arch runs every one.
 set(COMPLEANNO_ARCHITECTURES_OF_MAKE_TEST i386 armhf arm64 s390x)
+# Those the Debian package is cross-built for by its test, where this
+# machine's dpkg is set up for them (tests/package_cross_test.sh).
+set(COMPLEANNO_PACKAGE_CROSS_ARCHITECTURES arm64 i386 armhf)
