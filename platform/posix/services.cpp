@@ -364,15 +364,14 @@ void buffered_keyboard_input(line_buffer_record& buffer) {
 
 system_date get_system_date() {
     // A clock that cannot be read, or a date that does not fit the record,
-    // ends the run with the cause: an answer from a wrong date would be a
-    // wrong answer. The dialogue shown so far is written first.
+    // ends the run with the cause rather than an answer for another day.
     timespec now{};
     if (clock_gettime(CLOCK_REALTIME, &now) != 0) {
         fail_on_clock(errno);
     }
     std::tm local{};
     if (localtime_r(&now.tv_sec, &local) == nullptr) {
-        fail_on_clock(errno != 0 ? errno : EOVERFLOW);
+        fail_on_clock(errno);
     }
     const long long year = 1900LL + local.tm_year;
     if (year < 0 || year > 0xFFFF) {
