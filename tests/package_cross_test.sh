@@ -41,6 +41,8 @@ machine_of() {
 }
 
 for entry in "$@"; do
+    # "ARCH TRIPLET QEMU": words without blanks or patterns.
+    # shellcheck disable=SC2086
     set -- $entry
     arch=$1 triplet=$2 qemu=$3
     if ! dpkg --print-foreign-architectures | grep -qx "$arch" ||
