@@ -3,7 +3,6 @@
    of seconds in COMPLEANNO_CLOCK, far outside what libfaketime takes, or
    fails with EPERM, as under a filter that refuses the call, when it is
    "fail". Other clocks are left as they are. */
-#define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
 #include <stdlib.h>
