@@ -45,13 +45,14 @@ TEST_PACKAGES += firefox-esr
 # The web page's start-up is measured in Chromium, driven as in its test.
 BENCH_PACKAGES = $(BUILD_PACKAGES) binutils valgrind time chromium nodejs \
 	$(if $(shell command -v npm 2>/dev/null),,npm)
-# make test-arch, and make test for some: the Linux program cross-built by
-# Debian's cross compilers for each architecture of
-# cmake/architectures.cmake (g++-TRIPLET brings its C library), run under
-# qemu-user.
-ARCH_PACKAGES = qemu-user $(shell sed -n 's/^  "[a-z0-9]* \([^ ]*\) .*/g++-\1/p' \
-	cmake/architectures.cmake)
-TEST_PACKAGES += $(ARCH_PACKAGES)
+# make test-arch: the Linux program cross-built by Debian's cross compiler
+# for each architecture of cmake/architectures.cmake (g++-TRIPLET brings
+# its C library), run under qemu-user; make test, for those it runs there.
+cross_compiler = $(shell sed -n 's/^  "$(1) \([^ ]*\) .*/g++-\1/p' cmake/architectures.cmake)
+ARCH_PACKAGES = qemu-user $(call cross_compiler,[a-z0-9]*)
+MAKE_TEST_ARCHITECTURES = $(shell sed -n 's/^set.COMPLEANNO_ARCHITECTURES_OF_MAKE_TEST //p' \
+	cmake/architectures.cmake | tr -d '\051')
+TEST_PACKAGES += qemu-user $(foreach arch,$(MAKE_TEST_ARCHITECTURES),$(call cross_compiler,$(arch)))
 # What dpkg-buildpackage needs beside the build's own: debian/control's
 # Build-Depends.
 PACKAGE_TOOLS = dpkg-dev debhelper faketime
