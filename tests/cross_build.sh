@@ -32,6 +32,12 @@ if ! { cmake -S "$source" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$source/cmake/cros
     exit 1
 fi
 [ -s "$build/emulator" ] || { echo "FAIL: $build/emulator not written" >&2; exit 1; }
+# A program of another machine: its ELF machine (bytes 18 and 19) is not
+# that of od, which reads it.
+if [ "$(od -An -tx1 -j18 -N2 "$build/compleanno")" = "$(od -An -tx1 -j18 -N2 /proc/self/exe)" ]; then
+    echo "FAIL: $build/compleanno is a program of this machine, not of $arch" >&2
+    exit 1
+fi
 # Under qemu-user a program finds the build machine's locales, in its byte
 # order: a big-endian one cannot read them and falls back to "C", where a
 # CJK character is one column wide, not two. It is given C.UTF-8 in its own

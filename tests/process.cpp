@@ -374,7 +374,7 @@ std::vector<std::string> program_command() {
 
 std::string program_architecture() {
     const char* arch = std::getenv("COMPLEANNO_CROSS_ARCH");
-    return arch != nullptr && *arch != '\0' ? arch : "this machine's";
+    return arch != nullptr && *arch != '\0' ? arch : "this machine";
 }
 
 bool program_built() { return access(program_command().back().c_str(), X_OK) == 0; }

@@ -84,7 +84,8 @@ bool faked_clock_works();
 std::vector<std::string> faked_clock_command(const std::string& date);
 
 // The architecture of the binary that faked_clock_command runs, for a
-// failure's message (COMPLEANNO_CROSS_ARCH), and whether it is there.
+// failure's message (COMPLEANNO_CROSS_ARCH, or "this machine"), and
+// whether it is there.
 std::string program_architecture();
 bool program_built();
 
