@@ -50,6 +50,14 @@ TEST_PACKAGES += firefox-esr
 # The web page's start-up is measured in Chromium, driven as in its test.
 BENCH_PACKAGES = $(BUILD_PACKAGES) binutils valgrind time chromium nodejs \
 	$(if $(shell command -v npm 2>/dev/null),,npm)
+# make test-arch: the Linux program cross-built by Debian's cross compiler
+# for each architecture of cmake/architectures.cmake (g++-TRIPLET brings
+# its C library), run under qemu-user; make test, for those it runs there.
+cross_compiler = $(shell sed -n 's/^  "$(1) \([^ ]*\) .*/g++-\1/p' cmake/architectures.cmake)
+ARCH_PACKAGES = qemu-user $(call cross_compiler,[a-z0-9]*)
+MAKE_TEST_ARCHITECTURES = $(shell sed -n 's/^set.COMPLEANNO_ARCHITECTURES_OF_MAKE_TEST //p' \
+	cmake/architectures.cmake | tr -d '\051')
+TEST_PACKAGES += qemu-user $(foreach arch,$(MAKE_TEST_ARCHITECTURES),$(call cross_compiler,$(arch)))
 # What dpkg-buildpackage needs beside the build's own: debian/control's
 # Build-Depends.
 PACKAGE_TOOLS = dpkg-dev debhelper faketime
@@ -58,7 +66,7 @@ TEST_PACKAGES += groff-base $(PACKAGE_TOOLS)
 TEST_PACKAGES += strace
 
 .PHONY: all build run test test-native test-sanitize deps clean bench dos help
-.PHONY: fuzz fuzz-build test-fuzz lint windows windows-zip dist web screenshot
+.PHONY: fuzz fuzz-build test-fuzz lint windows windows-zip dist web screenshot test-arch
 
 all: build
 
@@ -80,6 +88,7 @@ help:
 	@echo 'make test-native    the normal build'"'"'s tests only'
 	@echo 'make test-sanitize  the tests under AddressSanitizer and UBSan'
 	@echo 'make test-fuzz      the bounded fuzz run of make test'
+	@echo 'make test-arch      the table of runs on every Debian architecture, cross-built, under qemu-user'
 	@echo 'make deps           install the packages the tests need, nothing else'
 	@echo 'make dos            COMPLEAN.COM, the MS-DOS program'
 	@echo 'make windows        compleanno.exe, the Windows program'
@@ -162,6 +171,15 @@ test-native: build
 	@./scripts/node-modules "$(BUILD_DIR)" web
 	@./scripts/node-modules "$(BUILD_DIR)" dos-x
 	@exec ./scripts/run-tests "$(BUILD_DIR)" -j $(JOBS) $(CTEST_ARGS)
+
+# The table's piped and typed runs on every architecture of
+# cmake/architectures.cmake; make test runs those of its
+# COMPLEANNO_ARCHITECTURES_OF_MAKE_TEST.
+test-arch:
+	$(ensure) $(BUILD_PACKAGES) libgtest-dev faketime $(ARCH_PACKAGES)
+	@cmake -S . -B "$(BUILD_DIR)" -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build "$(BUILD_DIR)" -j $(JOBS) --target compleanno run_case_pipe_tests run_case_terminal_tests
+	@COMPLEANNO_ALL_ARCHITECTURES=1 exec ./scripts/run-tests "$(BUILD_DIR)" -j $(JOBS) -L '^arch$$' $(CTEST_ARGS)
 
 test-sanitize:
 	$(ensure) $(BUILD_PACKAGES)

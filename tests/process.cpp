@@ -20,6 +20,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -287,8 +288,14 @@ process_result run_process(const std::vector<std::string>& argv, const process_o
 
 void forget_faked_clock(int pid) {
     const std::string id = std::to_string(pid);
-    (void)shm_unlink(("/faketime_shm_" + id).c_str());
-    (void)sem_unlink(("/faketime_sem_" + id).c_str());
+    // Only this user's: another user's stale file under the same pid is
+    // theirs to remove.
+    const auto own = [](const std::string& file) {
+        struct stat st {};
+        return stat(file.c_str(), &st) == 0 && st.st_uid == geteuid();
+    };
+    if (own("/dev/shm/faketime_shm_" + id)) (void)shm_unlink(("/faketime_shm_" + id).c_str());
+    if (own("/dev/shm/sem.faketime_sem_" + id)) (void)sem_unlink(("/faketime_sem_" + id).c_str());
 }
 
 std::string c_library_cause(int error) {
@@ -349,8 +356,33 @@ bool faked_clock_works() {
     return works;
 }
 
+namespace {
+
+// The program of a cross build when COMPLEANNO_CROSS_BUILD names its tree,
+// after the prefix that starts it there; else this build's own.
+std::vector<std::string> program_command() {
+    const char* cross = std::getenv("COMPLEANNO_CROSS_BUILD");
+    if (cross == nullptr || *cross == '\0') return {COMPLEANNO_BINARY};
+    std::vector<std::string> command;
+    std::ifstream emulator(std::string(cross) + "/emulator");
+    for (std::string line; std::getline(emulator, line);) command.push_back(line);
+    command.push_back(std::string(cross) + "/compleanno");
+    return command;
+}
+
+}  // namespace
+
+std::string program_architecture() {
+    const char* arch = std::getenv("COMPLEANNO_CROSS_ARCH");
+    return arch != nullptr && *arch != '\0' ? arch : "this machine";
+}
+
+bool program_built() { return access(program_command().back().c_str(), X_OK) == 0; }
+
 std::vector<std::string> faked_clock_command(const std::string& date) {
-    return {"sh", FAKED_CLOCK, date, COMPLEANNO_BINARY};
+    std::vector<std::string> command = {"sh", FAKED_CLOCK, date};
+    for (std::string& word : program_command()) command.push_back(std::move(word));
+    return command;
 }
 
 process_result run_on_terminal(const std::vector<std::string>& argv,

@@ -78,8 +78,16 @@ void preload_library(const std::string& library);
 bool faked_clock_works();
 
 // argv for the real binary under a faked clock at noon on date (YYYY-MM-DD),
-// with TZ fixed, so that the local date is that date.
+// with TZ fixed, so that the local date is that date. With
+// COMPLEANNO_CROSS_BUILD naming a cross build's tree (tests/cross_build.sh),
+// the binary is that build's, started by the emulator it names.
 std::vector<std::string> faked_clock_command(const std::string& date);
+
+// The architecture of the binary that faked_clock_command runs, for a
+// failure's message (COMPLEANNO_CROSS_ARCH, or "this machine"), and
+// whether it is there.
+std::string program_architecture();
+bool program_built();
 
 // A key as a terminal sends it: its bytes in one write, and whether it
 // shows anything (an echo, a bell, the end of the line), which the next key

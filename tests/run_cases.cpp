@@ -96,9 +96,14 @@ bool is_date(const std::string& date) {
     const int year = std::stoi(date.substr(0, 4));
     const int month = std::stoi(date.substr(5, 2));
     const int day = std::stoi(date.substr(8, 2));
-    // The DOS clock's range.
-    return year >= 1980 && year <= 2099 && month >= 1 && month <= 12 && day >= 1 && day <= 31;
+    return year >= 1980 && month >= 1 && month <= 12 && day >= 1 && day <= 31;
 }
+
+// The DOS clock ends with 2099, and the cases of the other targets keep to
+// its range; the Linux program's clock, 64 bits wide, goes on, and so do
+// the cases for it alone (and for the test double).
+bool within_dos_range(const std::string& date) { return std::stoi(date.substr(0, 4)) <= 2099; }
+const unsigned linux_services = bit(service::test_double) | bit(service::pipe) | bit(service::terminal);
 
 // A block as read: the value of each key, and the line it is on.
 struct block {
@@ -180,7 +185,7 @@ run_case made(const block& b, const std::string& path) {
         if (value(key) == nullptr) fail(path, b.line, std::string("the case has no ") + key);
     }
     c.date = *value("date");
-    if (!is_date(c.date)) fail(path, line_of("date"), "date: YYYY-MM-DD, 1980 to 2099");
+    if (!is_date(c.date)) fail(path, line_of("date"), "date: YYYY-MM-DD, 1980 to 9999");
     std::string word;
     const std::string list = *value("for") + " ";
     for (const char ch : list) {
@@ -196,6 +201,9 @@ run_case made(const block& b, const std::string& path) {
         word.clear();
     }
     if (c.services == 0) fail(path, line_of("for"), "for: no service left");
+    if (!within_dos_range(c.date) && (c.services & ~linux_services) != 0) {
+        fail(path, line_of("date"), "date: after 2099 only for double, pipe and terminal");
+    }
     c.input = *bytes("input");
 
     // The defaults, each only where the input makes it plain.

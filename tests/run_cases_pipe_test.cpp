@@ -13,8 +13,9 @@ namespace {
 TEST(RunCases, OnAPipe) {
     ASSERT_EQ(run_cases_error(), "");
     if (!faked_clock_works()) GTEST_SKIP() << "libfaketime not found (make deps installs faketime)";
+    if (!program_built()) GTEST_SKIP() << "no program for " << program_architecture() << " (its cross build was skipped)";
     for (const run_case* c : run_cases_for(service::pipe)) {
-        SCOPED_TRACE(c->where(service::pipe));
+        SCOPED_TRACE(c->where(service::pipe) + " on " + program_architecture());
         process_options options;
         options.input = c->input;
         options.timeout_seconds = 60;

@@ -36,8 +36,9 @@ std::vector<terminal_key> paced(const std::vector<std::string>& keys) {
 TEST(RunCases, OnATerminal) {
     ASSERT_EQ(run_cases_error(), "");
     if (!faked_clock_works()) GTEST_SKIP() << "libfaketime not found (make deps installs faketime)";
+    if (!program_built()) GTEST_SKIP() << "no program for " << program_architecture() << " (its cross build was skipped)";
     for (const run_case* c : run_cases_for(service::terminal)) {
-        SCOPED_TRACE(c->where(service::terminal));
+        SCOPED_TRACE(c->where(service::terminal) + " on " + program_architecture());
         const process_result r =
             run_on_terminal(faked_clock_command(c->date), paced(typed_keys(c->input)), 60);
         EXPECT_FALSE(r.timed_out);

@@ -166,17 +166,19 @@ TEST(RunCasesReader, NamesTheLineOfEachFault) {
          ":1: the case has no says"},
         {"case   c\nfor    all\ninput  \"1\\r\"\n" + says, ":1: the case has no date"},
         {"case   c\ndate   1979-12-31\nfor    all\ninput  \"1\\r\"\n" + says,
-         ":2: date: YYYY-MM-DD, 1980 to 2099"},
+         ":2: date: YYYY-MM-DD, 1980 to 9999"},
         {"case   c\ndate   2100-01-01\nfor    all\ninput  \"1\\r\"\n" + says,
-         ":2: date: YYYY-MM-DD, 1980 to 2099"},
+         ":2: date: after 2099 only for double, pipe and terminal"},
+        {"case   c\ndate   9999-12-31\nfor    double pipe terminal wine-pipe\ninput  \"1\\r\"\n" + says,
+         ":2: date: after 2099 only for double, pipe and terminal"},
         {"case   c\ndate   2024-13-01\nfor    all\ninput  \"1\\r\"\n" + says,
-         ":2: date: YYYY-MM-DD, 1980 to 2099"},
+         ":2: date: YYYY-MM-DD, 1980 to 9999"},
         {"case   c\ndate   2024-01-32\nfor    all\ninput  \"1\\r\"\n" + says,
-         ":2: date: YYYY-MM-DD, 1980 to 2099"},
+         ":2: date: YYYY-MM-DD, 1980 to 9999"},
         {"case   c\ndate   2024-01-00\nfor    all\ninput  \"1\\r\"\n" + says,
-         ":2: date: YYYY-MM-DD, 1980 to 2099"},
+         ":2: date: YYYY-MM-DD, 1980 to 9999"},
         {"case   c\ndate   2024-3-01\nfor    all\ninput  \"1\\r\"\n" + says,
-         ":2: date: YYYY-MM-DD, 1980 to 2099"},
+         ":2: date: YYYY-MM-DD, 1980 to 9999"},
         {one_case("pipes", "\"1\\r\""), ":3: for: no service or group pipes"},
         {one_case("pipe -pipe", "\"1\\r\""), ":3: for: no service left"},
         {one_case("pipe", "1"), ":4: input: not a quoted string with C's escapes"},
@@ -228,6 +230,18 @@ TEST(RunCasesReader, NamesTheLineOfEachFault) {
         }
     }
     EXPECT_THROW(read_run_cases("/nonexistent/run cases.txt"), std::runtime_error);
+}
+
+// The Linux program's clock goes on past the DOS clock's 2099.
+TEST(RunCasesReader, LinuxCasesGoOnPast2099) {
+    const table_file file("case   c\ndate   9999-12-31\nfor    double pipe terminal\ninput  \"1\\r\"\n" +
+                          says + "\ncase   d\ndate   2100-01-01\nfor    pipe\ninput  \"1\\r\"\n" + says);
+    const std::vector<run_case> cases = read_run_cases(file.path());
+    ASSERT_EQ(cases.size(), 2U);
+    EXPECT_EQ(cases[0].date, "9999-12-31");
+    EXPECT_TRUE(cases[0].is_for(service::terminal));
+    EXPECT_FALSE(cases[0].is_for(service::page));
+    EXPECT_EQ(cases[1].date, "2100-01-01");
 }
 
 TEST(RunCasesReader, DefaultsOnlyWhereTheInputIsPlain) {

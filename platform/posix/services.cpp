@@ -29,20 +29,22 @@ namespace {
 
 
 // The status a run ends with when its input cannot be read or its own
-// output cannot be written.
+// output cannot be written (EX_IOERR), and when the system's clock cannot
+// give today's date (EX_OSERR).
 constexpr int io_failure_status = 74;
+constexpr int clock_failure_status = 71;
 
 // One line on standard error naming the cause, then the end of the run.
 // The locale comes from the environment here only, so that the cause reads
 // in the user's language while a normal run never loads a locale.
-[[noreturn]] void fail_with(const char* head, int error) {
+[[noreturn]] void fail_with(const char* head, int error, int status = io_failure_status) {
     (void)std::setlocale(LC_ALL, "");
     const char* reason = std::strerror(error);
     // Best effort: there is nobody else to tell if standard error fails too.
     (void)!write(STDERR_FILENO, head, std::strlen(head));
     (void)!write(STDERR_FILENO, reason, std::strlen(reason));
     (void)!write(STDERR_FILENO, "\n", 1);
-    _exit(io_failure_status);
+    _exit(status);
 }
 
 [[noreturn]] void fail_on_output(int error) {
@@ -54,6 +56,11 @@ constexpr int io_failure_status = 74;
     fail_with("compleanno: impossibile leggere lo standard input: ", error);
 }
 
+// Past 2038-01-19 a 32-bit count of seconds no longer holds the date: the
+// build gives every Linux program a 64-bit one (see CMakeLists.txt), and
+// this stops a build where something took it away.
+static_assert(sizeof(std::time_t) >= 8, "time_t must be 64 bits: build with -D_TIME_BITS=64");
+
 void write_output(const char* bytes, std::size_t size) {
     if (!write_all(bytes, size)) {
         fail_on_output(errno);
@@ -61,6 +68,13 @@ void write_output(const char* bytes, std::size_t size) {
 }
 
 output_buffer<write_output> output;
+
+// What was asked and echoed is written, then the cause, and the run ends.
+[[noreturn]] void fail_on_clock(int error) {
+    output.flush();
+    fail_with("compleanno: impossibile leggere la data dall'orologio di sistema: ", error,
+              clock_failure_status);
+}
 
 // The echo of redirected input.
 void put_output(const char* bytes, std::size_t size) { output.put(bytes, size); }
@@ -350,14 +364,21 @@ void buffered_keyboard_input(line_buffer_record& buffer) {
 }
 
 system_date get_system_date() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (localtime_r(&now, &local) == nullptr) {
-        // Only a clock far outside any calendar gets here.
-        return system_date{1980, 1, 1};
+    // A clock that cannot be read, or a date that does not fit the record,
+    // ends the run with the cause rather than an answer for another day.
+    timespec now{};
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0) {
+        fail_on_clock(errno);
     }
-    return system_date{static_cast<std::uint16_t>(local.tm_year + 1900),
-                       static_cast<std::uint8_t>(local.tm_mon + 1),
+    std::tm local{};
+    if (localtime_r(&now.tv_sec, &local) == nullptr) {
+        fail_on_clock(errno);
+    }
+    const long long year = 1900LL + local.tm_year;
+    if (year < 0 || year > 0xFFFF) {
+        fail_on_clock(EOVERFLOW);
+    }
+    return system_date{static_cast<std::uint16_t>(year), static_cast<std::uint8_t>(local.tm_mon + 1),
                        static_cast<std::uint8_t>(local.tm_mday)};
 }
 
