@@ -15,10 +15,11 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 # What each target needs on a Debian machine. The console program: CMake,
 # make and the C++ compiler. clang and lld build the web page's WebAssembly
-# module and binaryen's wasm-opt shrinks it; without them the build leaves
-# the page out, so make run does not ask for them.
+# module and binaryen's wasm-opt shrinks it; zlib packs the web app's icons;
+# without them the build leaves the page out, so make run does not ask for
+# them.
 CONSOLE_PACKAGES = cmake g++ make
-WEB_PACKAGES = clang lld binaryen
+WEB_PACKAGES = clang lld binaryen zlib1g-dev
 BUILD_PACKAGES = $(CONSOLE_PACKAGES) $(WEB_PACKAGES)
 TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev faketime dosbox lintian
 # setpriv, which ties DOSBox's life to the test that runs it.
