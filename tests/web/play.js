@@ -731,7 +731,9 @@ async function playApp(browser, app) {
     // Whether the page found a worker, once it has its answer.
     await lone.waitForFunction(() => window.compleanno.worker !== undefined);
     fact('alone-worker', await lone.evaluate(() => window.compleanno.worker));
-    fact('alone-requests', loneSeen.requests.map((url) => url.replace(/^http:\/\/127\.0\.0\.1:\d+/, '')).join(' '));
+    // (Firefox asks for the favicon the page carries, too.)
+    fact('alone-requests', loneSeen.requests.filter((url) => !url.startsWith('data:'))
+      .map((url) => url.replace(/^http:\/\/127\.0\.0\.1:\d+/, '')).join(' '));
     fact('alone-errors', loneSeen.errors.join('|'));
     await lone.close();
   } finally {
