@@ -411,7 +411,7 @@ void check_session(const page_report& page, const seen_run& native, const web_se
         {"note-on-keys-with-no-meaning", "Tasto ignorato true Tasto ignorato"},
         {"note-at-an-answer",
          "Per ricominciare premi Invio o il pulsante Ricomincia|"
-         "Per ricominciare premi Invio o il pulsante Ricomincia 0 1 " + session_line},
+         "Per ricominciare premi Invio o il pulsante Ricomincia|true 0 1 " + session_line},
         {"note-on-a-full-line", "Riga piena"},
         // From the field, Tab leaves the page; from the body, Tab and
         // Shift+Tab come to the field, the one place to go during a run.
@@ -537,6 +537,7 @@ void check_app(const page_report& page, const seen_run& native, const web_settin
         {"scrollbar", "rgb(85, 85, 85) rgb(0, 0, 0)"},
         {"offline-run", run},
         {"new-version", "compleanno|compleanno, di nuovo"},
+        {"caches-after-a-new-version", "another app|compleanno ffffffffffffffff"},
         {"app-errors", ""},
         {"alone-run", run},
         {"alone-worker", "false"},

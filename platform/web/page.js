@@ -19,8 +19,9 @@
   const note = $('note');
   // A U+FEFF is a character as any other here, not a mark to drop.
   const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
-  // The screen's own: it decodes the program's bytes as a stream.
-  const screenDecoder = new TextDecoder('utf-8', { ignoreBOM: true });
+  // The screen's own: it decodes the program's bytes as a stream, which
+  // starts with a line end.
+  const screenDecoder = new TextDecoder();
   const encoder = new TextEncoder();
 
   // What the runs have shown, for whoever looks at the page from outside
@@ -193,7 +194,7 @@
   }
 
   function forget() {
-    while (answerRows.length > 0 && answerRows[0] < scrolled) {
+    while (answerRows[0] < scrolled) {
       answerRows.shift();
       answers.firstElementChild.remove();
     }

@@ -419,6 +419,13 @@ async function playSession(page, url, session) {
   await page.keyboard.press('Backspace');
   seen = await glance(page);
   atAnswer.push(seen.note);
+  // A key the browser keeps (Ctrl and a named key) is not the page's to
+  // speak of: nothing is said.
+  const saidAtAnswer = await rawNote();
+  await page.keyboard.down('Control');
+  await page.keyboard.press('Home');
+  await page.keyboard.up('Control');
+  atAnswer.push(String((await rawNote()) === saidAtAnswer));
   fact('note-at-an-answer', atAnswer.join('|') + ' ' + (seen.written - answered.written) + ' ' + seen.runs +
     ' ' + seen.typed);
   // From the field, back from the button, from the body, back from the
@@ -707,12 +714,16 @@ async function playApp(browser, app) {
     const version = fs.readFileSync(path.join(folder, 'sw.js'), 'utf8').match(/'([0-9a-f]{16})'/)[1];
     changed('sw.js', version, 'f'.repeat(16));
     server = await serve(folder, port);
+    // Another app's cache on the same origin is not the worker's to drop.
+    await page.evaluate(() => caches.open('another app'));
     const oldTitle = await page.evaluate(() => document.title);
     await page.reload({ waitUntil: 'load' });
     await page.waitForFunction(async () => {
-      const names = await caches.keys();
+      const names = (await caches.keys()).filter((name) => name.startsWith('compleanno '));
       return names.length === 1 && names[0].endsWith(' ffffffffffffffff');
     }, { polling: 100 });
+    fact('caches-after-a-new-version', (await page.evaluate(() => caches.keys()))
+      .map((name) => name.replace(/^compleanno .* /, 'compleanno ')).sort().join('|'));
     await page.reload({ waitUntil: 'load' });
     await untilPrompt(page);
     fact('new-version', oldTitle + '|' + (await page.evaluate(() => document.title)));
