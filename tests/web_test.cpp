@@ -526,9 +526,12 @@ std::string terminal_widths() {
 void check_app(const page_report& page, const seen_run& native, const web_setting& setting) {
     const bool firefox = setting.browser == "firefox";
     const std::string run = native.output + " " + std::to_string(native.statuses.at(0));
+    // icon.txt's four colours, black in the corners, the drawing within
+    // the mask's circle
+    const std::string drawn = " #000000 #000000,#aaaaaa,#ffff55,#ffffff true";
     const std::string icons =
-        "|192x192 any image/png 192x192|512x512 any image/png 512x512"
-        "|192x192 maskable image/png 192x192|512x512 maskable image/png 512x512";
+        "|192x192 any image/png 192x192" + drawn + "|512x512 any image/png 512x512" + drawn +
+        "|192x192 maskable image/png 192x192" + drawn + "|512x512 maskable image/png 512x512" + drawn;
     std::map<std::string, std::string> expected = {
         // one cache, holding the page and the app's files
         {"app-files", "1 /icon-192.png /icon-512.png /index.html /manifest.webmanifest"},

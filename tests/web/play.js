@@ -652,10 +652,30 @@ async function playApp(browser, app) {
     fact('manifest', await page.evaluate(async () => {
       const link = document.querySelector('link[rel=manifest]');
       const m = await (await fetch(link.href)).json();
+      // Each icon's size, its colours, the one in its corner, and whether
+      // the drawing lies within the circle a phone's mask leaves (four
+      // fifths of the icon across).
       const icons = [];
       for (const icon of m.icons) {
         const picture = await createImageBitmap(await (await fetch(new URL(icon.src, link.href))).blob());
-        icons.push(icon.sizes + ' ' + icon.purpose + ' ' + icon.type + ' ' + picture.width + 'x' + picture.height);
+        const { width, height } = picture;
+        const canvas = new OffscreenCanvas(width, height);
+        const drawn = canvas.getContext('2d');
+        drawn.drawImage(picture, 0, 0);
+        const pixels = drawn.getImageData(0, 0, width, height).data;
+        const colourAt = (i) => '#' + [0, 1, 2].map((k) => pixels[i + k].toString(16).padStart(2, '0')).join('');
+        const corner = colourAt(0);
+        const colours = new Set();
+        let inside = true;
+        for (let y = 0; y < height; y++) {
+          for (let x = 0; x < width; x++) {
+            const colour = colourAt(4 * (y * width + x));
+            colours.add(colour);
+            if (colour !== corner && Math.hypot(x + 0.5 - width / 2, y + 0.5 - height / 2) > 0.4 * width) inside = false;
+          }
+        }
+        icons.push(icon.sizes + ' ' + icon.purpose + ' ' + icon.type + ' ' + width + 'x' + height + ' ' +
+          corner + ' ' + [...colours].sort().join(',') + ' ' + inside);
       }
       return [m.name, m.short_name, m.lang, new URL(m.start_url, link.href).href === location.href + 'index.html',
         m.display, m.background_color, m.theme_color, ...icons].join('|');
