@@ -78,7 +78,7 @@ help:
 	@echo 'make dos            COMPLEAN.COM, the MS-DOS program'
 	@echo 'make windows        compleanno.exe, the Windows program'
 	@echo 'make windows-zip    compleanno.exe packed with its README and licence, and SHA256SUMS'
-	@echo 'make web            build/web/index.html, the web page'
+	@echo 'make web            build/web/: the web page and its installable app'
 	@echo 'make screenshot     the README'"'"'s picture of the page'
 	@echo 'make bench          start-up cost and sizes beside a minimal C program'
 	@echo 'make fuzz           fuzz the dialogue for FUZZ_SECONDS (default 600)'
@@ -110,7 +110,7 @@ windows windows-zip:
 	@cmake -S . -B "$(BUILD_DIR)" -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build "$(BUILD_DIR)" --target $@
 
-# The web page, build/web/index.html, alone. Configured again, so that it
+# The web page and its app, build/web/, alone. Configured again, so that it
 # finds clang and lld installed just now.
 web:
 	$(ensure) $(BUILD_PACKAGES)

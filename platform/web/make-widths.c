@@ -6,7 +6,6 @@
  * embeds it, so that it erases as the terminal does. A code point the
  * locale has no width for (a control, a surrogate, one unassigned) takes
  * one column, as the terminal's width function gives it. */
-#define _XOPEN_SOURCE 700
 #include <locale.h>
 #include <stdio.h>
 #include <wchar.h>
