@@ -207,11 +207,9 @@
     ignored: 'Tasto ignorato',
     again: 'Per ricominciare premi Invio o il pulsante Ricomincia',
   };
-  let toggled = false;
 
   function tell(word) {
-    toggled = !toggled;
-    note.textContent = word + (toggled ? '\u00a0' : '');
+    note.textContent = note.textContent === word ? word + '\u00a0' : word;
   }
 
   // A row's blank cells at its end, and those alone: an ideographic space
