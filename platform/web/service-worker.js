@@ -32,6 +32,6 @@ self.addEventListener('fetch', (event) => {
   const address = request.url.replace(/[?#].*$/, '');
   const wanted = request.mode === 'navigate' && (address === scope || address === page) ? page : request;
   event.respondWith(caches.open(cache)
-    .then((kept) => kept.match(wanted, { ignoreSearch: true }))
+    .then((kept) => kept.match(wanted))
     .then((found) => found || fetch(request)));
 });
