@@ -125,9 +125,7 @@ int main(int argc, char** argv) {
     header[8] = 8;  /* bits a pixel */
     header[9] = 3;  /* indexed colour */
     chunk(out, "IHDR", header, sizeof header);
-    unsigned char table[16 * 3];
-    memcpy(table, colours, (size_t)palette * 3);
-    chunk(out, "PLTE", table, (uint32_t)palette * 3);
+    chunk(out, "PLTE", &colours[0][0], (uint32_t)palette * 3);
     chunk(out, "IDAT", packed, (uint32_t)packed_size);
     chunk(out, "IEND", NULL, 0);
     free(raw);
