@@ -527,8 +527,8 @@ void check_app(const page_report& page, const seen_run& native, const web_settin
     const bool firefox = setting.browser == "firefox";
     const std::string run = native.output + " " + std::to_string(native.statuses.at(0));
     // icon.txt's four colours, black in the corners, the drawing within
-    // the mask's circle
-    const std::string drawn = " #000000 #000000,#aaaaaa,#ffff55,#ffffff true";
+    // the mask's circle and in the middle across
+    const std::string drawn = " #000000 #000000,#aaaaaa,#ffff55,#ffffff true true";
     const std::string icons =
         "|192x192 any image/png 192x192" + drawn + "|512x512 any image/png 512x512" + drawn +
         "|192x192 maskable image/png 192x192" + drawn + "|512x512 maskable image/png 512x512" + drawn;

@@ -652,9 +652,10 @@ async function playApp(browser, app) {
     fact('manifest', await page.evaluate(async () => {
       const link = document.querySelector('link[rel=manifest]');
       const m = await (await fetch(link.href)).json();
-      // Each icon's size, its colours, the one in its corner, and whether
-      // the drawing lies within the circle a phone's mask leaves (four
-      // fifths of the icon across).
+      // Each icon's size, its colours, the one in its corner, whether the
+      // drawing lies within the circle a phone's mask leaves (four fifths
+      // of the icon across), and whether it stands in the middle across,
+      // as icon.txt has it.
       const icons = [];
       for (const icon of m.icons) {
         const picture = await createImageBitmap(await (await fetch(new URL(icon.src, link.href))).blob());
@@ -667,15 +668,20 @@ async function playApp(browser, app) {
         const corner = colourAt(0);
         const colours = new Set();
         let inside = true;
+        let left = width;
+        let right = -1;
         for (let y = 0; y < height; y++) {
           for (let x = 0; x < width; x++) {
             const colour = colourAt(4 * (y * width + x));
             colours.add(colour);
-            if (colour !== corner && Math.hypot(x + 0.5 - width / 2, y + 0.5 - height / 2) > 0.4 * width) inside = false;
+            if (colour === corner) continue;
+            if (Math.hypot(x + 0.5 - width / 2, y + 0.5 - height / 2) > 0.4 * width) inside = false;
+            left = Math.min(left, x);
+            right = Math.max(right, x);
           }
         }
         icons.push(icon.sizes + ' ' + icon.purpose + ' ' + icon.type + ' ' + width + 'x' + height + ' ' +
-          corner + ' ' + [...colours].sort().join(',') + ' ' + inside);
+          corner + ' ' + [...colours].sort().join(',') + ' ' + inside + ' ' + (left === width - 1 - right));
       }
       return [m.name, m.short_name, m.lang, new URL(m.start_url, link.href).href === location.href + 'index.html',
         m.display, m.background_color, m.theme_color, ...icons].join('|');
