@@ -534,6 +534,7 @@ void check_app(const page_report& page, const seen_run& native, const web_settin
         "|192x192 maskable image/png 192x192" + drawn + "|512x512 maskable image/png 512x512" + drawn;
     std::map<std::string, std::string> expected = {
         // one cache, holding the page and the app's files
+        {"app-worker", "true"},
         {"app-files", "1 /icon-192.png /icon-512.png /index.html /manifest.webmanifest"},
         {"manifest", "compleanno|compleanno|it|true|standalone|#000000|#000000" + icons},
         {"head", "true|#000000|dark|data:image/png;base64,|32x32"},

@@ -639,6 +639,7 @@ async function playApp(browser, app) {
     // The worker takes the page over once it has kept the files.
     await page.waitForFunction(() => navigator.serviceWorker.controller !== null &&
       document.querySelector('link[rel=manifest]') !== null);
+    fact('app-worker', await page.evaluate(() => window.compleanno.worker));
     fact('app-files', (await page.evaluate(async () => {
       const names = await caches.keys();
       const kept = await caches.open(names[0]);
