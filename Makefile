@@ -15,10 +15,11 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 # What each target needs on a Debian machine. The console program: CMake,
 # make and the C++ compiler. clang and lld build the web page's WebAssembly
-# module and binaryen's wasm-opt shrinks it; without them the build leaves
-# the page out, so make run does not ask for them.
+# module and binaryen's wasm-opt shrinks it; zlib packs the web app's icons;
+# without them the build leaves the page out, so make run does not ask for
+# them.
 CONSOLE_PACKAGES = cmake g++ make
-WEB_PACKAGES = clang lld binaryen
+WEB_PACKAGES = clang lld binaryen zlib1g-dev
 BUILD_PACKAGES = $(CONSOLE_PACKAGES) $(WEB_PACKAGES)
 TEST_PACKAGES = $(BUILD_PACKAGES) libgtest-dev faketime dosbox lintian
 # setpriv, which ties DOSBox's life to the test that runs it.
@@ -93,7 +94,7 @@ help:
 	@echo 'make dos            COMPLEAN.COM, the MS-DOS program'
 	@echo 'make windows        compleanno.exe, the Windows program'
 	@echo 'make windows-zip    compleanno.exe packed with its README and licence, and SHA256SUMS'
-	@echo 'make web            build/web/index.html, the web page'
+	@echo 'make web            build/web/: the web page and its installable app'
 	@echo 'make screenshot     the README'"'"'s picture of the page'
 	@echo 'make bench          start-up cost and sizes beside a minimal C program'
 	@echo 'make fuzz           fuzz the dialogue for FUZZ_SECONDS (default 600)'
@@ -125,7 +126,7 @@ windows windows-zip:
 	@cmake -S . -B "$(BUILD_DIR)" -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build "$(BUILD_DIR)" --target $@
 
-# The web page, build/web/index.html, alone. Configured again, so that it
+# The web page and its app, build/web/, alone. Configured again, so that it
 # finds clang and lld installed just now.
 web:
 	$(ensure) $(BUILD_PACKAGES)

@@ -3,7 +3,7 @@
 #
 #   cmake --build build --target installable   only what is installed
 #   cmake --install build --prefix P     P/bin/compleanno, its manual page,
-#                                        the DOS program, the web page, the
+#                                        the DOS program, the web app, the
 #                                        README, the changelog and the
 #                                        copyright
 #   cmake --install build --strip ...    the same, the program stripped
@@ -62,10 +62,13 @@ macro(compleanno_install_dos)
     add_dependencies(installable dos)
   endif()
 
-  # The web page, one self-contained file, to open in a browser or to
-  # serve from any static web server.
+  # The web page, one self-contained file to open in a browser, and beside
+  # it what makes it an app once its folder is served: the manifest, the
+  # icons and the service worker.
   if(TARGET web)
-    install(FILES ${CMAKE_BINARY_DIR}/web/index.html
+    install(FILES ${CMAKE_BINARY_DIR}/web/index.html ${CMAKE_BINARY_DIR}/web/manifest.webmanifest
+                  ${CMAKE_BINARY_DIR}/web/sw.js ${CMAKE_BINARY_DIR}/web/icon-192.png
+                  ${CMAKE_BINARY_DIR}/web/icon-512.png
             DESTINATION ${CMAKE_INSTALL_DATADIR}/compleanno/web)
     add_dependencies(installable web)
   endif()

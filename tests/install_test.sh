@@ -55,7 +55,9 @@ dos_program=$prefix/share/compleanno/COMPLEAN.COM
 {
     echo ./bin/compleanno
     [ "$has_dos" = 1 ] && echo ./share/compleanno/COMPLEAN.COM
-    [ "$has_web" = 1 ] && echo ./share/compleanno/web/index.html
+    [ "$has_web" = 1 ] && for file in index.html manifest.webmanifest sw.js icon-192.png icon-512.png; do
+        echo ./share/compleanno/web/$file
+    done
     echo ./share/doc/compleanno/README.md
     echo ./share/doc/compleanno/changelog.gz
     echo ./share/doc/compleanno/copyright
@@ -86,8 +88,10 @@ if [ "$has_dos" = 1 ]; then
     cmp -s "$dos_program" "$build/COMPLEAN.COM" || fail "DOS program not installed as $dos_program"
 fi
 if [ "$has_web" = 1 ]; then
-    cmp -s "$prefix/share/compleanno/web/index.html" "$build/web/index.html" ||
-        fail "web page not installed as share/compleanno/web/index.html"
+    for file in index.html manifest.webmanifest sw.js icon-192.png icon-512.png; do
+        cmp -s "$prefix/share/compleanno/web/$file" "$build/web/$file" ||
+            fail "web app's $file not installed as share/compleanno/web/$file"
+    done
 fi
 
 # gzip -9n: no name and no time in the header (flags and mtime zero).

@@ -196,7 +196,9 @@ awk '$1 !~ /^d/ { print $6 }' "$work/contents" | sort >"$work/files"
 {
     echo ./usr/bin/compleanno
     [ "$has_dos" = 1 ] && echo ./usr/share/compleanno/COMPLEAN.COM
-    [ "$has_web" = 1 ] && echo ./usr/share/compleanno/web/index.html
+    [ "$has_web" = 1 ] && for file in index.html manifest.webmanifest sw.js icon-192.png icon-512.png; do
+        echo ./usr/share/compleanno/web/$file
+    done
     # dh_compress packs a document over 4 KiB, as Debian's policy asks.
     echo ./usr/share/doc/compleanno/README.md.gz
     echo ./usr/share/doc/compleanno/changelog.gz

@@ -3,7 +3,9 @@
 // the tests that compare a screen, on a pseudo-terminal or in a web page.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,12 +25,17 @@ inline bool is_combining(unsigned char lead, unsigned char next) {
     return lead == 0xCC || (lead == 0xCD && next <= 0xAF);
 }
 
+// The columns of the UTF-8 character in bytes[0..size), as a terminal's
+// locale gives them.
+using character_width = std::uint8_t (*)(const std::uint8_t* bytes, std::uint8_t size);
+
 // A terminal of unbounded width: printable characters overwrite the cell
 // under the cursor, CR goes to column 0, LF one row down, BS one column left;
 // a UTF-8 character takes one cell, a CJK one two, and writing over either
 // of those blanks both; a combining mark joins the cell before it. Other
-// control bytes move nothing.
-inline screen render(const std::string& output) {
+// control bytes move nothing. Given width, the columns of each character
+// are its: one of none joins the cell before it.
+inline screen render(const std::string& output, character_width width_of = nullptr) {
     std::vector<std::vector<std::string>> cells(1);
     std::size_t row = 0, column = 0;
     screen shown;
@@ -36,6 +43,14 @@ inline screen render(const std::string& output) {
         const char ch = output[i];
         const auto c = static_cast<unsigned char>(ch);
         const auto next = static_cast<unsigned char>(i + 1 < output.size() ? output[i + 1] : 0);
+        std::size_t width = is_wide(c) ? 2 : 1;
+        if (width_of != nullptr && c >= 0xC0) {
+            const std::size_t size = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+            width = width_of(reinterpret_cast<const std::uint8_t*>(output.data() + i),
+                             static_cast<std::uint8_t>(std::min(size, output.size() - i)));
+        } else if (width_of == nullptr && is_combining(c, next)) {
+            width = 0;
+        }
         if (c == '\r') {
             column = 0;
         } else if (c == '\n') {
@@ -45,12 +60,14 @@ inline screen render(const std::string& output) {
         } else if (c == '\a') {
             ++shown.bells;
         } else if (c < 32 || c == 127) {
-        } else if (((c & 0xC0) == 0x80 || is_combining(c, next)) && column > 0) {
+        } else if (((c & 0xC0) == 0x80 || width == 0) && column > 0) {
             const std::size_t at = cells[row][column - 1].empty() ? column - 2 : column - 1;
             cells[row][at] += ch;
+        } else if (width == 0) {
+            if (cells[row].empty()) cells[row].emplace_back(" ");
+            cells[row][0] += ch;
         } else {
             std::vector<std::string>& line = cells[row];
-            const std::size_t width = is_wide(c) ? 2 : 1;
             if (line.size() < column + width) line.resize(column + width, " ");
             for (std::size_t at = column; at < column + width; ++at) {
                 if (line[at].empty()) line[at - 1] = " ";  // the right half of a wide one

@@ -11,9 +11,12 @@
 // may fetch nothing but itself and must throw and log nothing. Then one
 // page session is driven as a person uses the page for long (a thousand
 // runs, held keys, a long paste, Tab, an input method, zoom), and what it
-// showed is checked fact by fact.
+// showed is checked fact by fact. Served from its app's folder, the page
+// is an app: installable, answering with the network gone, taking a new
+// build; and its widths of every code point are the terminal's.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -24,6 +27,7 @@
 #include <vector>
 
 #include "console/line_editor.hpp"
+#include "platform/posix/locale_width.hpp"
 #include "tests/process.hpp"
 #include "tests/screen.hpp"
 #include "tests/web_request.hpp"
@@ -83,6 +87,26 @@ typed key_character(const std::string& character) {
     return {"{\"keyCharacter\":" + json_string(character) + "}", character};
 }
 
+// Ctrl and a letter that the browser keeps (copy, cut): a terminal gets
+// nothing of it.
+typed browser_ctrl(char letter) {
+    return {"{\"ctrl\":\"Key" + std::string(1, letter) + "\"}", ""};
+}
+
+// The first half of a character beyond U+FFFF, whose second half never
+// comes: nothing a terminal could be sent.
+typed first_half() { return {"{\"firstHalf\":true}", ""}; }
+
+// Each character typed after a digit and erased: the erase shows the
+// columns it took, and the last stays for the line's answer.
+std::vector<std::vector<typed>> typed_and_erased(const std::vector<std::string>& characters) {
+    std::vector<std::vector<typed>> runs;
+    for (const std::string& c : characters) {
+        runs.push_back({text("1" + c), key("Backspace"), text(c), key("Enter")});
+    }
+    return runs;
+}
+
 struct web_case {
     std::string name;
     std::string date;
@@ -120,12 +144,38 @@ std::vector<web_case> cases() {
         {"second_run_on_the_button", "2024-12-31",
          {{text("1/1/2000"), key("Enter")}, {text("31/12/1999"), key("Enter")}},
          "button"},
+        // Wide: U+23F0, U+3000, U+FF01, U+1F600, U+20000.
+        {"wide_characters_erased", "2024-03-01",
+         typed_and_erased({"\xe2\x8f\xb0", "\xe3\x80\x80", "\xef\xbc\x81", "\xf0\x9f\x98\x80",
+                           "\xf0\xa0\x80\x80"})},
+        // Of no column, or one where a table of their own might say none:
+        // U+0301, U+200B, U+0600, U+1160, U+00AD, U+FEFF.
+        {"zero_width_characters_erased", "2024-03-01",
+         typed_and_erased({"\xcc\x81", "\xe2\x80\x8b", "\xd8\x80", "\xe1\x85\xa0", "\xc2\xad",
+                           "\xef\xbb\xbf"})},
+        // East Asian ambiguous, one column in C.UTF-8: U+00A1, U+2010,
+        // U+2460, U+03B1, U+25CB.
+        {"ambiguous_characters_erased", "2024-03-01",
+         typed_and_erased({"\xc2\xa1", "\xe2\x80\x90", "\xe2\x91\xa0", "\xce\xb1", "\xe2\x97\x8b"})},
+        // Half a character at a run's end is that run's: the next run's
+        // line starts clean.
+        {"half_a_character_at_a_runs_end", "2024-03-01",
+         {{text("1"), first_half(), key("Enter")}, {text("15/06/1990"), key("Enter")}}},
+        // Copy and cut stay the browser's: neither goes into the line.
+        {"copy_and_cut_keys", "2024-03-01",
+         {{text("15/06"), browser_ctrl('X'), browser_ctrl('C'), text("/1990"), key("Enter")}}},
     };
 }
 
-// The widths the native program's locale gives the characters above.
-std::uint8_t test_width(const std::uint8_t* bytes, std::uint8_t) {
-    return is_wide(bytes[0]) ? 2 : bytes[0] == 0xCC ? 0 : 1;
+// The widths the native program takes from its locale on the test's
+// terminal, C.UTF-8, from the same function; this thread's locale alone
+// is changed, for the call.
+std::uint8_t test_width(const std::uint8_t* bytes, std::uint8_t size) {
+    static const locale_t c_utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+    const locale_t before = uselocale(c_utf8);
+    const std::uint8_t columns = locale_width(bytes, size);
+    uselocale(before);
+    return columns;
 }
 
 // The keys as the terminal gets them, each marked with whether it shows
@@ -167,6 +217,7 @@ struct seen_run {
     std::string label;
     std::string typed;
     std::string live;
+    std::vector<std::string> log;
     std::string access;
 };
 
@@ -179,6 +230,7 @@ struct page_report {
     std::vector<std::string> logged;
     std::map<std::string, std::string> facts;
     std::string narrow;
+    std::string widths;
     std::string log;
 };
 
@@ -192,6 +244,8 @@ struct web_setting {
     // key by key over BiDi, fewer, still far more than the stack of a run
     // that never came back once held.
     int session_runs = 1000;
+    // Whether the page is played as an app too, from its folder and alone.
+    bool app = false;
 };
 
 void PrintTo(const web_setting& setting, std::ostream* out) { *out << setting.name; }
@@ -214,6 +268,12 @@ page_report play_in_browser(const std::vector<web_case>& all, const web_setting&
          << ",\"profile\":" << json_string(work + "/profile");
     // From disk, as an older browser sees it (see play.js).
     if (setting.origin == "file") json << ",\"withoutFromBase64\":true";
+    json << ",\"widths\":true";
+    if (setting.app) {
+        json << ",\"app\":{\"folder\":" << json_string(WEB_APP)
+             << ",\"date\":" << json_string(session_date)
+             << ",\"line\":" << json_string(session_line) << "}";
+    }
     if (setting.session) {
         json << ",\"session\":{\"date\":" << json_string(session_date)
              << ",\"line\":" << json_string(session_line) << ",\"runs\":" << setting.session_runs
@@ -267,6 +327,7 @@ page_report play_in_browser(const std::vector<web_case>& all, const web_setting&
                 gap == std::string::npos ? "" : from_hex(rest.substr(gap + 1));
         }
         else if (what == "narrow") report.narrow = rest;
+        else if (what == "widths") report.widths = rest;
         else if (current == nullptr) ADD_FAILURE() << "stray line: " << line;
         else if (what == "output") current->output = from_hex(rest);
         else if (what == "status") current->statuses.push_back(std::stoi(rest));
@@ -274,6 +335,7 @@ page_report play_in_browser(const std::vector<web_case>& all, const web_setting&
         else if (what == "row") current->rows.push_back(from_hex(rest));
         else if (what == "label") current->label = from_hex(rest);
         else if (what == "live") current->live = from_hex(rest);
+        else if (what == "log") current->log.push_back(from_hex(rest));
         else if (what == "typed") current->typed = from_hex(rest);
         else if (what == "access") current->access = rest;
     }
@@ -284,15 +346,17 @@ page_report play_in_browser(const std::vector<web_case>& all, const web_setting&
 seen_run play_natively(const web_case& c) {
     seen_run native;
     for (const std::vector<typed>& run : c.runs) {
+        std::vector<terminal_key> keys = terminal_keys(run);
+        std::erase_if(keys, [](const terminal_key& k) { return k.bytes.empty(); });
         const process_result r =
-            run_on_terminal(faked_clock_command(c.date), terminal_keys(run), patience_seconds);
+            run_on_terminal(faked_clock_command(c.date), keys, patience_seconds);
         EXPECT_FALSE(r.timed_out) << c.name << ": " << r.out;
         native.output += r.out;
         native.statuses.push_back(r.signal != 0 ? 128 + r.signal : r.exit_code);
     }
     // The page's screen holds 25 rows, as a DOS screen: past them it
     // scrolls, and the rows above are gone.
-    const screen shown = render(native.output);
+    const screen shown = render(native.output, test_width);
     const auto written =
         static_cast<std::size_t>(std::count(native.output.begin(), native.output.end(), '\n')) + 1;
     const std::size_t gone = std::min(written > screen_rows ? written - screen_rows : 0,
@@ -344,6 +408,11 @@ void check_session(const page_report& page, const seen_run& native, const web_se
         {"cursor-focused", "none"},
         {"cursor-unfocused", "solid"},
         {"ctrl-z", "0 " + session_line},
+        {"note-on-keys-with-no-meaning", "Tasto ignorato true Tasto ignorato"},
+        {"note-at-an-answer",
+         "Per ricominciare premi Invio o il pulsante Ricomincia|"
+         "Per ricominciare premi Invio o il pulsante Ricomincia|true 0 1 " + session_line},
+        {"note-on-a-full-line", "Riga piena"},
         // From the field, Tab leaves the page; from the body, Tab and
         // Shift+Tab come to the field, the one place to go during a run.
         {"tab-during-a-run", "BODY line line 0 " + session_line},
@@ -384,6 +453,11 @@ void check_session(const page_report& page, const seen_run& native, const web_se
     // What the page keeps: bounded (at most twice the last 32 KiB and 250
     // statuses it keeps for the tests), though it wrote more; Firefox's
     // shorter session writes too little to show it.
+    // Every answer the screen still shows is in the log, and no other.
+    const std::vector<double> answers = numbers(page.facts.at("answers-kept"));
+    ASSERT_EQ(answers.size(), 2U);
+    EXPECT_EQ(answers[0], answers[1]);
+    EXPECT_GT(answers[0], 1);
     const std::vector<double> kept = numbers(page.facts.at("kept-of-written"));
     ASSERT_EQ(kept.size(), 3U);
     if (!firefox) {
@@ -409,6 +483,87 @@ void check_session(const page_report& page, const seen_run& native, const web_se
     }
 }
 
+// The widths the terminal gives every code point, in the runs play.js
+// reports for the page: "LENGTH:WIDTH" from U+0000 on. A surrogate, which
+// UTF-8 cannot carry, is sent as its three bytes all the same, which the
+// terminal's width function takes for no character.
+std::string terminal_widths() {
+    std::string runs;
+    int width = -1;
+    long length = 0;
+    for (std::uint32_t c = 0; c <= 0x10FFFF; ++c) {
+        std::uint8_t bytes[4];
+        std::uint8_t size = 0;
+        if (c < 0x80) {
+            bytes[size++] = static_cast<std::uint8_t>(c);
+        } else if (c < 0x800) {
+            bytes[size++] = static_cast<std::uint8_t>(0xC0 | c >> 6);
+            bytes[size++] = static_cast<std::uint8_t>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            bytes[size++] = static_cast<std::uint8_t>(0xE0 | c >> 12);
+            bytes[size++] = static_cast<std::uint8_t>(0x80 | (c >> 6 & 0x3F));
+            bytes[size++] = static_cast<std::uint8_t>(0x80 | (c & 0x3F));
+        } else {
+            bytes[size++] = static_cast<std::uint8_t>(0xF0 | c >> 18);
+            bytes[size++] = static_cast<std::uint8_t>(0x80 | (c >> 12 & 0x3F));
+            bytes[size++] = static_cast<std::uint8_t>(0x80 | (c >> 6 & 0x3F));
+            bytes[size++] = static_cast<std::uint8_t>(0x80 | (c & 0x3F));
+        }
+        // A NUL is no character to mbrtowc; the C library gives it none.
+        const int next = c == 0 ? 0 : test_width(bytes, size);
+        if (next != width && width >= 0) {
+            runs += (runs.empty() ? "" : " ") + std::to_string(length) + ":" + std::to_string(width);
+            length = 0;
+        }
+        width = next;
+        ++length;
+    }
+    return runs + " " + std::to_string(length) + ":" + std::to_string(width);
+}
+
+// The app's facts (see playApp in tests/web/play.js); native is what the
+// native program shows for the line and Enter.
+void check_app(const page_report& page, const seen_run& native, const web_setting& setting) {
+    const bool firefox = setting.browser == "firefox";
+    const std::string run = native.output + " " + std::to_string(native.statuses.at(0));
+    // icon.txt's four colours, black in the corners, the drawing within
+    // the mask's circle and in the middle across
+    const std::string drawn = " #000000 #000000,#aaaaaa,#ffff55,#ffffff true true";
+    const std::string icons =
+        "|192x192 any image/png 192x192" + drawn + "|512x512 any image/png 512x512" + drawn +
+        "|192x192 maskable image/png 192x192" + drawn + "|512x512 maskable image/png 512x512" + drawn;
+    std::map<std::string, std::string> expected = {
+        // one cache, holding the page and the app's files
+        {"app-worker", "true"},
+        {"app-files", "1 /icon-192.png /icon-512.png /index.html /manifest.webmanifest"},
+        {"manifest", "compleanno|compleanno|it|true|standalone|#000000|#000000" + icons},
+        {"head", "true|#000000|dark|data:image/png;base64,|32x32"},
+        {"scrollbar", "rgb(85, 85, 85) rgb(0, 0, 0)"},
+        {"offline-run", run},
+        {"new-version", "compleanno|compleanno, di nuovo"},
+        {"caches-after-a-new-version", "another app|compleanno ffffffffffffffff"},
+        {"app-errors", ""},
+        {"alone-run", run},
+        {"alone-worker", "false"},
+        {"alone-requests", "/index.html"},
+    };
+    if (!firefox) {
+        expected["installability"] = "[]";
+        // black on white, no cursor, no button, all the rows
+        expected["print"] = "rgb(0, 0, 0)|rgb(255, 255, 255)|rgb(255, 255, 255)|none|none|none|none|none";
+        // Chromium tells of the worker it could not fetch; the page asks
+        // for nothing else.
+        expected["alone-errors"] = "error: A bad HTTP response code (404) was received when fetching the script.";
+    } else {
+        expected["alone-errors"] = "";
+    }
+    for (const auto& [name, value] : expected) {
+        const auto found = page.facts.find(name);
+        ASSERT_NE(found, page.facts.end()) << name << "\n" << page.log;
+        EXPECT_EQ(testing::PrintToString(found->second), testing::PrintToString(value)) << name;
+    }
+}
+
 class WebPage : public testing::TestWithParam<web_setting> {};
 
 TEST_P(WebPage, ShowsWhatTheNativeProgramShowsOnATerminal) {
@@ -431,9 +586,19 @@ TEST_P(WebPage, ShowsWhatTheNativeProgramShowsOnATerminal) {
         EXPECT_EQ(shown.rows, native.rows);
         EXPECT_EQ(shown.bells, native.bells);
         // What a screen reader reads: the prompt as the input's label, and
-        // the last run's answer and status in the live region.
+        // each run's answer and status in the log, for as long as the
+        // screen shows the answer: those whose rows are gone are gone
+        // from the log as well.
         EXPECT_EQ(shown.label, prompt_text);
-        EXPECT_EQ(shown.access, "live-region=polite screen-hidden=true heading=compleanno");
+        EXPECT_EQ(shown.access, "log=log live-region=polite screen-hidden=true heading=compleanno");
+        std::vector<std::string> answers_shown;
+        for (const std::string& r : native.rows) {
+            if (r.starts_with("Il tuo") || r.starts_with("Errore")) answers_shown.push_back(r);
+        }
+        ASSERT_EQ(shown.log.size(), answers_shown.size()) << testing::PrintToString(shown.log);
+        for (std::size_t i = 0; i < answers_shown.size(); ++i) {
+            EXPECT_TRUE(shown.log[i].starts_with(answers_shown[i])) << shown.log[i];
+        }
         // The input holds the last run's line as the editor shows it.
         EXPECT_EQ(shown.typed, line_as_shown(c.runs.back()));
         const std::string status = "stato di uscita: " + std::to_string(native.statuses.back());
@@ -441,22 +606,32 @@ TEST_P(WebPage, ShowsWhatTheNativeProgramShowsOnATerminal) {
         EXPECT_NE(shown.live.find(native.rows.back()), std::string::npos) << shown.live;
         if (spoken_after.contains(c.name)) EXPECT_EQ(shown.live, spoken_after.at(c.name));
     }
-    // The page's own file, and nothing else: no font, no icon, no module
-    // fetched beside it (Firefox asks for the empty icon the page names).
+    // The page's own file, and nothing else: no font, no module fetched
+    // beside it (Firefox asks for the favicon the page carries); served,
+    // the app's manifest and icon beside it, found once its worker came.
     EXPECT_FALSE(page.requests.empty());
     // (and itself again, in two parts, for the keys typed before its script)
     const std::size_t last_slash = page.page_url.rfind('/');
+    const std::string folder = page.page_url.substr(0, last_slash + 1);
     const std::string held_url = last_slash == std::string::npos
                                      ? page.page_url
                                      : page.page_url.substr(0, last_slash) + "/held" +
                                            page.page_url.substr(last_slash);
+    const bool served = GetParam().origin == "http";
     for (const std::string& url : page.requests) {
         EXPECT_TRUE(url == page.page_url || (GetParam().session && url == held_url) ||
-                    (firefox && url == "data:,"))
+                    (firefox && url.starts_with("data:image/png;base64,")) ||
+                    (served && (url == folder + "manifest.webmanifest" || url == folder + "icon-192.png")))
             << url;
     }
     EXPECT_TRUE(page.errors.empty()) << testing::PrintToString(page.errors);
     EXPECT_TRUE(page.logged.empty()) << testing::PrintToString(page.logged);
+    // The page's width of every code point is the terminal's.
+    EXPECT_EQ(page.widths, terminal_widths());
+    if (GetParam().app) {
+        web_case line{"app", session_date, {{text(session_line), key("Enter")}}};
+        check_app(page, play_natively(line), GetParam());
+    }
     if (GetParam().session) {
         web_case line{"session", session_date, {{text(session_line), key("Enter")}}};
         check_session(page, play_natively(line), GetParam());
@@ -473,11 +648,32 @@ TEST_P(WebPage, ShowsWhatTheNativeProgramShowsOnATerminal) {
     EXPECT_GE(input_size, 16);
 }
 
+// The app's folder: the page, its manifest, its worker and its two icons,
+// nothing else; the page within 16 KiB as a server that compresses sends
+// it, the whole folder within 32 KiB.
+TEST(WebApp, HoldsItsFilesWithinTheirSizes) {
+    if (!std::filesystem::exists(WEB_PAGE)) GTEST_SKIP() << "the page is not built";
+    std::vector<std::string> names;
+    std::uintmax_t folder = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(WEB_APP)) {
+        names.push_back(entry.path().filename().string());
+        folder += entry.file_size();
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"icon-192.png", "icon-512.png", "index.html",
+                                               "manifest.webmanifest", "sw.js"}));
+    EXPECT_LE(folder, 32768U);
+    const process_result gzipped = run_process({"gzip", "-9n", "-c", WEB_PAGE}, {});
+    ASSERT_EQ(gzipped.exit_code, 0) << gzipped.err;
+    EXPECT_GT(gzipped.out.size(), 1000U);
+    EXPECT_LE(gzipped.out.size(), 16384U);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     InChromiumAndFirefox, WebPage,
     testing::Values(web_setting{"file", "file", "chromium", false},
-                    web_setting{"http", "http", "chromium", true},
-                    web_setting{"firefox", "file", "firefox", true, 200}),
+                    web_setting{"http", "http", "chromium", true, 1000, true},
+                    web_setting{"firefox", "file", "firefox", true, 200, true}),
     [](const testing::TestParamInfo<web_setting>& info) { return info.param.name; });
 
 }  // namespace

@@ -15,9 +15,12 @@
   const promptLabel = $('prompt');
   const statusLine = $('status');
   const again = $('again');
-  const answer = $('answer');
-  const decoder = new TextDecoder();
-  // The screen's own: it decodes the program's bytes as a stream.
+  const answers = $('answers');
+  const note = $('note');
+  // A U+FEFF is a character as any other here, not a mark to drop.
+  const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
+  // The screen's own: it decodes the program's bytes as a stream, which
+  // starts with a line end.
   const screenDecoder = new TextDecoder();
   const encoder = new TextEncoder();
 
@@ -40,22 +43,38 @@
 
   // --- the columns of a character, as a UTF-8 terminal counts them ---------
 
-  // East Asian wide and fullwidth characters and emoji: two cells.
-  const wide = [0x1100, 0x115f, 0x231a, 0x231b, 0x2329, 0x232a, 0x23e9, 0x23ec, 0x2614, 0x2615,
-    0x2648, 0x2653, 0x26aa, 0x26ab, 0x26bd, 0x26be, 0x26c4, 0x26c5, 0x2e80, 0x303e,
-    0x3041, 0x33ff, 0x3400, 0x4dbf, 0x4e00, 0x9fff, 0xa000, 0xa4cf, 0xa960, 0xa97f,
-    0xac00, 0xd7a3, 0xf900, 0xfaff, 0xfe10, 0xfe19, 0xfe30, 0xfe6f, 0xff00, 0xff60,
-    0xffe0, 0xffe6, 0x16fe0, 0x18cff, 0x1b000, 0x1b2ff, 0x1f300, 0x1f64f, 0x1f680, 0x1f6ff,
-    0x1f900, 0x1f9ff, 0x1fa70, 0x1faff, 0x20000, 0x3fffd];
-  const zeroWidth = /^[\p{Mn}\p{Me}\p{Cf}\u1160-\u11ff]$/u;
+  // The columns of every code point as the C library gives them in
+  // C.UTF-8, the terminal program's widths, written at build time by
+  // make-widths.c: the runs of equal widths from U+0000 on, each its
+  // length in base 36 and '.', ',' or ':' for no column, one or two. Read
+  // at the first character that needs it.
+  const widthRuns = '@COMPLEANNO_WIDTHS@';
+  let runEnds = null;
+  let runWidths = null;
 
   function widthOf(codePoint) {
-    if (codePoint !== 0xad && zeroWidth.test(String.fromCodePoint(codePoint))) return 0;
-    for (let i = 0; i < wide.length; i += 2) {
-      if (codePoint >= wide[i] && codePoint <= wide[i + 1]) return 2;
+    if (runEnds === null) {
+      const runs = widthRuns.match(/[0-9a-z]+[.,:]/g);
+      runEnds = new Uint32Array(runs.length);
+      runWidths = new Uint8Array(runs.length);
+      let end = 0;
+      runs.forEach((run, i) => {
+        end += parseInt(run.slice(0, -1), 36);
+        runEnds[i] = end;
+        runWidths[i] = '.,:'.indexOf(run.slice(-1));
+      });
     }
-    return 1;
+    // The first run that ends past the code point holds it.
+    let low = 0;
+    let high = runEnds.length - 1;
+    while (low < high) {
+      const middle = (low + high) >> 1;
+      if (runEnds[middle] > codePoint) high = middle;
+      else low = middle + 1;
+    }
+    return runWidths[low];
   }
+  record.width = widthOf;
 
   // --- the screen ----------------------------------------------------------
 
@@ -65,6 +84,9 @@
   let cells = Array.from({ length: rows }, blankRow);
   let row = 0;
   let column = 0;
+  // The rows gone off the top since the page opened: a row's place on the
+  // screen plus these is its number from the first.
+  let scrolled = 0;
   let beeper = null;
   let toneEnd = 0;
   // When the tones still sounding end, on the audio clock.
@@ -81,6 +103,7 @@
       cells.shift();
       cells.push(blankRow());
       row = rows - 1;
+      scrolled++;
     }
   }
 
@@ -153,13 +176,51 @@
       else if (character === '\x07') { record.bells++; bellDue = true; }
       else if (code >= 0x20 && code !== 0x7f) put(character, widthOf(code));
     }
+    forget();
   }
+
+  // --- what a screen reader is told ------------------------------------------
+
+  // Every answer of the session, for a screen reader to read again, each
+  // with the number of the row its text ends on: an answer stays while
+  // that row is on the screen, as long as a look at the screen finds it.
+  const answerRows = [];
+
+  function logAnswer(text) {
+    const entry = document.createElement('p');
+    entry.textContent = text;
+    answers.append(entry);
+    answerRows.push(scrolled + row - (column === 0 ? 1 : 0));
+  }
+
+  function forget() {
+    while (answerRows[0] < scrolled) {
+      answerRows.shift();
+      answers.firstElementChild.remove();
+    }
+  }
+
+  // A short word, said at once: a key refused, or how to start again. The
+  // same word again is news too: a no-break space after it comes and goes.
+  const words = {
+    full: 'Riga piena',
+    ignored: 'Tasto ignorato',
+    again: 'Per ricominciare premi Invio o il pulsante Ricomincia',
+  };
+
+  function tell(word) {
+    note.textContent = note.textContent === word ? word + '\u00a0' : word;
+  }
+
+  // A row's blank cells at its end, and those alone: an ideographic space
+  // or a U+FEFF written there is a character of the row.
+  const blanksDropped = (text) => text.replace(/ +$/, '');
 
   // Drawn once after each key, paste or new run, at once. The first screen
   // has its cursor in view already: not asking the browser to scroll to it
   // spares a layout in the middle of loading the page.
   function draw(follow = true) {
-    const text = (from, to) => from.map((cellsOfRow) => cellsOfRow.join('').trimEnd()).join('\n') + to;
+    const text = (from, to) => from.map((cellsOfRow) => blanksDropped(cellsOfRow.join(''))).join('\n') + to;
     const current = cells[row];
     const under = current[column] || ' ';
     screen.textContent = '';
@@ -174,14 +235,14 @@
     cursor.id = 'cursor';
     cursor.textContent = column < columns ? under : ' ';
     screen.append(cursor, (current.slice(column + 1).join('') + '\n' +
-      text(cells.slice(row + 1), '')).trimEnd());
+      text(cells.slice(row + 1), '')).replace(/[ \n]+$/, ''));
     // Where rows wrap or scroll, the cursor stays in view.
     if (follow) cursor.scrollIntoView({ block: 'nearest', inline: 'nearest' });
   }
 
   // For the tests: the screen's rows as shown, trailing blanks dropped.
   record.rows = () => {
-    const shown = cells.map((cellsOfRow) => cellsOfRow.join('').trimEnd());
+    const shown = cells.map((cellsOfRow) => blanksDropped(cellsOfRow.join('')));
     while (shown.length > 0 && shown[shown.length - 1] === '') shown.pop();
     return shown;
   };
@@ -209,7 +270,7 @@
         keep(record.statuses, [status], keptRuns);
         record.runs++;
         statusLine.textContent = 'stato di uscita: ' + status;
-        answer.textContent = spoken(textOf(lastWrite), statusLine.textContent);
+        logAnswer(spoken(textOf(lastWrite), statusLine.textContent));
         again.hidden = false;
       },
       width: (pointer, size) => widthOf(decoder.decode(bytesAt(pointer, size)).codePointAt(0)),
@@ -224,7 +285,6 @@
   function start(first = false) {
     running = true;
     statusLine.textContent = '';
-    answer.textContent = '';
     again.hidden = true;
     input.value = '';
     firstHalf = '';
@@ -244,7 +304,10 @@
     if (!running) return;
     for (let i = 0; i < bytes.length && running; i++) exports.compleanno_key(bytes[i]);
     if (running) exports.compleanno_key_end();
-    if (bellDue) ring();
+    if (bellDue) {
+      ring();
+      tell(words.full);
+    }
     // The line stays in the input after its end, too.
     mirrorLine();
     draw();
@@ -279,14 +342,19 @@
       event.preventDefault();
       return;
     }
+    const key = event.key;
     if (!running) {
-      if (event.key === 'Enter') {
+      if (key === 'Enter') {
         event.preventDefault();
         start();
+      } else if (named(key) && !modifiers.includes(key) && key !== 'Tab' &&
+                 !event.ctrlKey && !event.altKey && !event.metaKey) {
+        // A character typed here is told of as it comes in (below).
+        event.preventDefault();
+        tell(words.again);
       }
       return;
     }
-    const key = event.key;
     if (event.altKey || event.metaKey || key === 'Tab') return;
     if (event.ctrlKey) {
       if (named(key)) return;
@@ -297,6 +365,7 @@
       if ('CVX'.includes(key.toUpperCase())) return;
       event.preventDefault();
       if (code >= 64 && code < 96 && !'SQZ\\'.includes(key.toUpperCase())) type([code - 64]);
+      else tell(words.ignored);
       return;
     }
     if (key === 'Escape') {
@@ -308,6 +377,7 @@
     } else if (named(key) && key !== 'Unidentified' && key !== 'Process' && key !== 'Dead') {
       // Arrows, Home, F1 and the like: a terminal's program ignores them.
       event.preventDefault();
+      tell(words.ignored);
     }
   });
 
@@ -317,6 +387,10 @@
     // What an input method composes comes whole at its end (below).
     if (/Composition/.test(event.inputType)) return;
     event.preventDefault();
+    if (!running) {
+      tell(words.again);
+      return;
+    }
     if (event.inputType === 'deleteContentBackward') {
       type([127]);
     } else if (event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph') {
@@ -366,6 +440,23 @@
     for (let i = 0; i < bytes.length; i++) bytes[i] = decoded.charCodeAt(i);
   }
   exports = new WebAssembly.Instance(new WebAssembly.Module(bytes), imports).exports;
+  // Served from the app's folder, the page is an app: its worker keeps it
+  // for offline use, and the manifest makes it one to install. The
+  // manifest is linked once the worker has come, as both come with the
+  // folder: the page alone asks, once loaded, for the worker only, and
+  // takes its absence quietly; opened from disk, for nothing. Whether the
+  // worker came is kept for the tests.
+  if (/^https?:$/.test(location.protocol) && navigator.serviceWorker) {
+    addEventListener('load', () => {
+      record.worker = navigator.serviceWorker.register('sw.js').then(() => {
+        const link = document.createElement('link');
+        link.rel = 'manifest';
+        link.href = 'manifest.webmanifest';
+        document.head.append(link);
+        return true;
+      }, () => false);
+    });
+  }
   // What was typed into the field before the page's script ran is the
   // first run's.
   const early = input.value;

@@ -13,8 +13,9 @@
 //   row HEX               each row of the screen, as drawn (UTF-8)
 //   label HEX             the text input's label, read to a screen reader
 //   typed HEX             the text input's value: the line as the editor shows it
-//   live HEX              the live region's text after the last run
-//   access ...            the live region's politeness, the screen's aria-hidden,
+//   live HEX              the answers' log's last entry after the last run
+//   log HEX               each entry of the answers' log, in order
+//   access ...            the log's role and politeness, the screen's aria-hidden,
 //                         the level-one headings
 //   narrow W T I          on a 360-pixel screen: the page's width, the text's
 //                         and the input's font sizes in pixels
@@ -23,7 +24,11 @@
 //   console TYPE TEXT     anything else the page or the browser logged
 //   fact NAME VALUE       with "session" in the request: what one page
 //                         session showed as it was driven through many runs,
-//                         held keys, a long paste, Tab and the like (below)
+//                         held keys, a long paste, Tab and the like (below);
+//                         with "app": what the page served from its app's
+//                         folder, and alone, showed (playApp)
+//   widths RUNS           with "widths": the page's widths of every code
+//                         point, as runs "LENGTH:WIDTH" from U+0000 on
 //
 // The request names the browser: "chromium" (its path) or, with
 // "browser":"firefox", "firefox": Firefox ESR, driven over WebDriver BiDi,
@@ -75,7 +80,13 @@ if (!executable || !fs.existsSync(executable)) skip((firefox ? 'firefox-esr' : '
 // once held.release() is called, the rest, as over a slow network.
 const held = {};
 
-function serve(directory) {
+const types = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
+};
+
+function serve(directory, port = 0) {
+  const sockets = new Set();
   const server = http.createServer((incoming, response) => {
     const holding = incoming.url.startsWith('/held/');
     const url = holding ? incoming.url.slice('/held'.length) : incoming.url;
@@ -85,7 +96,7 @@ function serve(directory) {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
+    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
     const body = fs.readFileSync(file);
     if (!holding) {
       response.end(body);
@@ -95,7 +106,16 @@ function serve(directory) {
     response.write(body.subarray(0, cut));
     held.release = () => response.end(body.subarray(cut));
   });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+  // Stopped, it answers no more, on the connections open too.
+  server.on('connection', (socket) => {
+    sockets.add(socket);
+    socket.on('close', () => sockets.delete(socket));
+  });
+  server.stop = () => {
+    server.close();
+    for (const socket of sockets) socket.destroy();
+  };
+  return new Promise((resolve) => server.listen(port, '127.0.0.1', () => resolve(server)));
 }
 
 // The page's clock at noon of date, local time; every other use of Date
@@ -189,6 +209,11 @@ async function press(page, typed) {
     await paste(page, typed.paste);
   } else if (typed.click !== undefined) {
     await page.click(typed.click);
+  } else if (typed.firstHalf !== undefined) {
+    // The first half of a character beyond U+FFFF, alone, as Firefox may
+    // type it: its second half never comes.
+    await page.evaluate(() => document.getElementById('line').dispatchEvent(new InputEvent('beforeinput',
+      { inputType: 'insertText', data: '\ud83d', cancelable: true, bubbles: true })));
   }
 }
 
@@ -228,8 +253,9 @@ async function playCase(page, url, entry) {
     rows: window.compleanno.rows(),
     label: document.getElementById('line').labels[0].textContent,
     typed: document.getElementById('line').value,
-    live: document.getElementById('answer').textContent,
-    liveRegion: document.getElementById('answer').getAttribute('aria-live'),
+    log: [...document.getElementById('answers').children].map((entry) => entry.textContent),
+    logRole: document.getElementById('answers').getAttribute('role'),
+    liveRegion: document.getElementById('answers').getAttribute('aria-live'),
     screenHidden: document.getElementById('screen').getAttribute('aria-hidden'),
     headings: [...document.querySelectorAll('h1')].map((h) => h.textContent).join('|'),
   }));
@@ -242,8 +268,9 @@ async function playCase(page, url, entry) {
   for (const row of seen.rows) say('row ' + hex(row));
   say('label ' + hex(seen.label));
   say('typed ' + hex(seen.typed));
-  say('live ' + hex(seen.live));
-  say('access live-region=' + seen.liveRegion + ' screen-hidden=' + seen.screenHidden +
+  say('live ' + hex(seen.log.length > 0 ? seen.log[seen.log.length - 1] : ''));
+  for (const entry of seen.log) say('log ' + hex(entry));
+  say('access log=' + seen.logRole + ' live-region=' + seen.liveRegion + ' screen-hidden=' + seen.screenHidden +
     ' heading=' + seen.headings);
 }
 
@@ -267,7 +294,9 @@ const glance = (page) => page.evaluate(() => {
     lastFlash: record.flashes[record.flashes.length - 1],
     typed: document.getElementById('line').value,
     statusLine: document.getElementById('status').textContent,
-    live: document.getElementById('answer').textContent,
+    live: document.getElementById('answers').lastElementChild?.textContent ?? '',
+    answers: document.getElementById('answers').children.length,
+    note: document.getElementById('note').textContent.replace(/\u00a0$/, ''),
     screenClass: document.getElementById('screen').className,
     active: active && active !== document.body ? active.id : 'BODY',
   };
@@ -367,6 +396,12 @@ async function playSession(page, url, session) {
   await page.keyboard.up('Control');
   seen = await glance(page);
   fact('ctrl-z', (seen.written - before.written) + ' ' + seen.typed);
+  // Refused, each is told of: said again, the word is news again.
+  const rawNote = () => page.evaluate(() => document.getElementById('note').textContent);
+  const saidBefore = await rawNote();
+  await page.keyboard.press('F1');
+  fact('note-on-keys-with-no-meaning', seen.note + ' ' + ((await rawNote()) !== saidBefore) + ' ' +
+    (await glance(page)).note);
   // From the field, from the body and, backwards, from the body again.
   const during = [await tab(page, false)];
   await blur(page);
@@ -383,6 +418,23 @@ async function playSession(page, url, session) {
   seen = await glance(page);
   fact('status-after-a-run', seen.statusLine);
   fact('live-after-a-typed-line', seen.live);
+  // Keys typed at the answer: a character and a named key, each told how
+  // to start again, neither written nor starting a run.
+  const answered = seen;
+  await page.keyboard.press('Digit5');
+  const atAnswer = [(await glance(page)).note];
+  await page.keyboard.press('Backspace');
+  seen = await glance(page);
+  atAnswer.push(seen.note);
+  // A key the browser keeps (Ctrl and a named key) is not the page's to
+  // speak of: nothing is said.
+  const saidAtAnswer = await rawNote();
+  await page.keyboard.down('Control');
+  await page.keyboard.press('Home');
+  await page.keyboard.up('Control');
+  atAnswer.push(String((await rawNote()) === saidAtAnswer));
+  fact('note-at-an-answer', atAnswer.join('|') + ' ' + (seen.written - answered.written) + ' ' + seen.runs +
+    ' ' + seen.typed);
   // From the field, back from the button, from the body, back from the
   // body.
   const after = [await tab(page, false), await tab(page, true)];
@@ -453,6 +505,10 @@ async function playSession(page, url, session) {
   seen = await page.evaluate(() => [window.compleanno.output.length, window.compleanno.statuses.length,
     window.compleanno.written].join(' '));
   fact('kept-of-written', seen);
+  // The earlier answers stay in the log as long as the screen shows them.
+  seen = await page.evaluate(() => [document.getElementById('answers').children.length,
+    window.compleanno.rows().filter((shown) => shown.startsWith('Il tuo prossimo')).length].join(' '));
+  fact('answers-kept', seen);
 
   // A long paste into a new run: one bell, the first 15 characters. The
   // session's first bell: in Chromium it comes with reduced motion asked
@@ -473,6 +529,7 @@ async function playSession(page, url, session) {
   for (const k of ['Digit1', 'Digit2', 'Digit3']) await page.keyboard.press(k);
   seen = await glance(page);
   fact('keys-on-a-full-line', (seen.rings - before.rings) + ' ' + (seen.bells - before.bells) + ' ' + seen.typed);
+  fact('note-on-a-full-line', seen.note);
   before = seen;
   const events = await holdUntilFlashes(page, 'Digit7', 4);
   seen = await glance(page);
@@ -535,6 +592,222 @@ async function playSession(page, url, session) {
     });
     fact('in-view-' + width + 'x' + height, box);
   }
+}
+
+// --- the page as an app --------------------------------------------------
+//
+// Served from a copy of the app's folder: its worker, its manifest, its
+// icons, what is in its head and what it prints; a reload with the
+// network gone, then a new build on the server taken in place of the old.
+// Then the page served alone, with nothing beside it. Facts as above.
+
+// What a page asks for and what it logs, from now on.
+function watch(page) {
+  const seen = { requests: [], errors: [] };
+  page.on('request', (r) => seen.requests.push(r.url()));
+  page.on('requestfailed', (r) => seen.errors.push('request failed: ' + r.url()));
+  page.on('pageerror', (error) => seen.errors.push(String(error).split('\n')[0]));
+  page.on('console', (message) => seen.errors.push(message.type() + ': ' + message.text()));
+  return seen;
+}
+
+async function answerOnce(page, line) {
+  const before = await glance(page);
+  await page.keyboard.type(line);
+  await page.keyboard.press('Enter');
+  await untilRuns(page, before.runs + 1);
+  const output = await bytesSince(page, 0);
+  return Buffer.concat([Buffer.from(output), Buffer.from(' ' + (await glance(page)).status)]);
+}
+
+async function untilPrompt(page) {
+  await page.waitForFunction(() => window.compleanno && window.compleanno.written > 0 &&
+    document.activeElement === document.getElementById('line'));
+}
+
+async function playApp(browser, app) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'compleanno-app-'));
+  const alone = fs.mkdtempSync(path.join(os.tmpdir(), 'compleanno-alone-'));
+  let server = null;
+  try {
+    for (const name of fs.readdirSync(app.folder)) {
+      fs.copyFileSync(path.join(app.folder, name), path.join(folder, name));
+    }
+    fs.copyFileSync(path.join(app.folder, 'index.html'), path.join(alone, 'index.html'));
+    server = await serve(folder);
+    const port = server.address().port;
+    const base = 'http://127.0.0.1:' + port + '/';
+    const page = await browser.newPage();
+    page.setDefaultTimeout(120000);
+    const seen = watch(page);
+    await page.evaluateOnNewDocument(fakeDate, app.date);
+    await page.goto(base, { waitUntil: 'load' });
+    await untilPrompt(page);
+    // The worker takes the page over once it has kept the files.
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null &&
+      document.querySelector('link[rel=manifest]') !== null);
+    fact('app-worker', await page.evaluate(() => window.compleanno.worker));
+    fact('app-files', (await page.evaluate(async () => {
+      const names = await caches.keys();
+      const kept = await caches.open(names[0]);
+      return names.length + ' ' + (await kept.keys()).map((r) => new URL(r.url).pathname).sort().join(' ');
+    })));
+    if (!firefox) {
+      const devtools = await page.createCDPSession();
+      const { installabilityErrors } = await devtools.send('Page.getInstallabilityErrors');
+      fact('installability', JSON.stringify(installabilityErrors));
+    }
+    fact('manifest', await page.evaluate(async () => {
+      const link = document.querySelector('link[rel=manifest]');
+      const m = await (await fetch(link.href)).json();
+      // Each icon's size, its colours, the one in its corner, whether the
+      // drawing lies within the circle a phone's mask leaves (four fifths
+      // of the icon across), and whether it stands in the middle across,
+      // as icon.txt has it.
+      const icons = [];
+      for (const icon of m.icons) {
+        const picture = await createImageBitmap(await (await fetch(new URL(icon.src, link.href))).blob());
+        const { width, height } = picture;
+        const canvas = new OffscreenCanvas(width, height);
+        const drawn = canvas.getContext('2d');
+        drawn.drawImage(picture, 0, 0);
+        const pixels = drawn.getImageData(0, 0, width, height).data;
+        const colourAt = (i) => '#' + [0, 1, 2].map((k) => pixels[i + k].toString(16).padStart(2, '0')).join('');
+        const corner = colourAt(0);
+        const colours = new Set();
+        let inside = true;
+        let left = width;
+        let right = -1;
+        for (let y = 0; y < height; y++) {
+          for (let x = 0; x < width; x++) {
+            const colour = colourAt(4 * (y * width + x));
+            colours.add(colour);
+            if (colour === corner) continue;
+            if (Math.hypot(x + 0.5 - width / 2, y + 0.5 - height / 2) > 0.4 * width) inside = false;
+            left = Math.min(left, x);
+            right = Math.max(right, x);
+          }
+        }
+        icons.push(icon.sizes + ' ' + icon.purpose + ' ' + icon.type + ' ' + width + 'x' + height + ' ' +
+          corner + ' ' + [...colours].sort().join(',') + ' ' + inside + ' ' + (left === width - 1 - right));
+      }
+      return [m.name, m.short_name, m.lang, new URL(m.start_url, link.href).href === location.href + 'index.html',
+        m.display, m.background_color, m.theme_color, ...icons].join('|');
+    }));
+    fact('head', await page.evaluate(async () => {
+      const meta = (name) => document.querySelector('meta[name="' + name + '"]')?.content;
+      const icon = document.querySelector('link[rel=icon]').href;
+      const picture = await createImageBitmap(await (await fetch(icon)).blob());
+      return [meta('description').length > 40, meta('theme-color'), meta('color-scheme'),
+        icon.slice(0, 22), picture.width + 'x' + picture.height].join('|');
+    }));
+    // On paper: the screen's text black on white, no cursor, no button,
+    // no scroll bar's limit.
+    try {
+      await page.emulateMediaType('print');
+      fact('print', await page.evaluate(() => {
+        const style = (id) => getComputedStyle(document.getElementById(id));
+        const cursor = style('cursor');
+        return [style('screen').color, style('screen').backgroundColor, getComputedStyle(document.documentElement).backgroundColor,
+          cursor.textDecorationLine, cursor.outlineStyle, cursor.animationName, style('again').display,
+          style('screen').maxHeight].join('|');
+      }));
+      await page.emulateMediaType('screen');
+    } catch (error) {
+      // Not to be asked of this browser over BiDi.
+    }
+    fact('scrollbar', await page.evaluate(() => getComputedStyle(document.getElementById('screen')).scrollbarColor));
+
+    // The network gone: the server stopped and, in Chromium, the page
+    // offline as well.
+    server.stop();
+    let devtools = null;
+    if (!firefox) {
+      devtools = await page.createCDPSession();
+      await devtools.send('Network.enable');
+      await devtools.send('Network.emulateNetworkConditions',
+        { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+    }
+    await page.reload({ waitUntil: 'load' });
+    await untilPrompt(page);
+    fact('offline-run', await answerOnce(page, app.line));
+    if (devtools) {
+      await devtools.send('Network.emulateNetworkConditions',
+        { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+    }
+
+    // A new build on the same server: taken on the next visit, its cache
+    // in place of the old one, and shown on the visit after.
+    const changed = (name, from, to) => {
+      const file = path.join(folder, name);
+      const text = fs.readFileSync(file, 'utf8');
+      if (!text.includes(from)) throw new Error(name + ' holds no ' + from);
+      fs.writeFileSync(file, text.replace(from, to));
+    };
+    changed('index.html', '<title>compleanno</title>', '<title>compleanno, di nuovo</title>');
+    const version = fs.readFileSync(path.join(folder, 'sw.js'), 'utf8').match(/'([0-9a-f]{16})'/)[1];
+    changed('sw.js', version, 'f'.repeat(16));
+    server = await serve(folder, port);
+    // Another app's cache on the same origin is not the worker's to drop.
+    await page.evaluate(() => caches.open('another app'));
+    const oldTitle = await page.evaluate(() => document.title);
+    await page.reload({ waitUntil: 'load' });
+    await page.waitForFunction(async () => {
+      const names = (await caches.keys()).filter((name) => name.startsWith('compleanno '));
+      return names.length === 1 && names[0].endsWith(' ffffffffffffffff');
+    }, { polling: 100 });
+    fact('caches-after-a-new-version', (await page.evaluate(() => caches.keys()))
+      .map((name) => name.replace(/^compleanno .* /, 'compleanno ')).sort().join('|'));
+    await page.reload({ waitUntil: 'load' });
+    await untilPrompt(page);
+    fact('new-version', oldTitle + '|' + (await page.evaluate(() => document.title)));
+    fact('app-errors', seen.errors.join('|'));
+    await page.close();
+    server.stop();
+
+    // The page alone, served with nothing beside it.
+    server = await serve(alone);
+    const lone = await browser.newPage();
+    const loneSeen = watch(lone);
+    await lone.evaluateOnNewDocument(fakeDate, app.date);
+    await lone.goto('http://127.0.0.1:' + server.address().port + '/index.html', { waitUntil: 'load' });
+    await untilPrompt(lone);
+    fact('alone-run', await answerOnce(lone, app.line));
+    // Whether the page found a worker, once it has its answer.
+    await lone.waitForFunction(() => window.compleanno.worker !== undefined);
+    fact('alone-worker', await lone.evaluate(() => window.compleanno.worker));
+    // (Firefox asks for the favicon the page carries, too.)
+    fact('alone-requests', loneSeen.requests.filter((url) => !url.startsWith('data:'))
+      .map((url) => url.replace(/^http:\/\/127\.0\.0\.1:\d+/, '')).join(' '));
+    fact('alone-errors', loneSeen.errors.join('|'));
+    await lone.close();
+  } finally {
+    if (server) server.stop();
+    fs.rmSync(folder, { recursive: true, force: true });
+    fs.rmSync(alone, { recursive: true, force: true });
+  }
+}
+
+// The page's widths of every code point, as runs of equal widths.
+async function reportWidths(page, url) {
+  await page.goto(url, { waitUntil: 'load' });
+  await page.waitForFunction(() => window.compleanno && window.compleanno.written > 0);
+  say('widths ' + await page.evaluate(() => {
+    const runs = [];
+    let width = window.compleanno.width(0);
+    let length = 0;
+    for (let codePoint = 0; codePoint <= 0x10ffff; codePoint++) {
+      const next = window.compleanno.width(codePoint);
+      if (next !== width) {
+        runs.push(length + ':' + width);
+        width = next;
+        length = 0;
+      }
+      length++;
+    }
+    runs.push(length + ':' + width);
+    return runs.join(' ');
+  }));
 }
 
 // On a phone's width: how wide the page is, and how large its text.
@@ -610,7 +883,9 @@ async function measureNarrow(page, url) {
     });
     for (const entry of request.cases) await playCase(page, url, entry);
     if (request.session) await playSession(page, url, request.session);
+    if (request.widths) await reportWidths(page, url);
     if (!screenshot) await measureNarrow(page, url);
+    if (request.app) await playApp(browser, request.app);
   } catch (error) {
     say('error ' + String(error).split('\n')[0]);
     process.exitCode = 1;
