@@ -33,6 +33,8 @@ TEST_PACKAGES += clang-14 libclang-rt-14-dev
 # so that the tests are linted too).
 LINT_PACKAGES = $(CONSOLE_PACKAGES) libgtest-dev clang-tidy-14
 TEST_PACKAGES += clang-tidy-14
+# The terminal tests type at the shells people use: dash, zsh and bash.
+TEST_PACKAGES += dash zsh bash
 # The error messages' test makes an Italian locale of its own with localedef.
 TEST_PACKAGES += locales libc-l10n
 # The web page's test: Debian's Chromium driven by puppeteer-core under

@@ -230,13 +230,21 @@ void line_editor::erase_last(key_answer& answer) noexcept {
         answer.action = key_action::ignore;
         return;
     }
-    std::uint8_t start = static_cast<std::uint8_t>(kept_ - 1);
-    while (start > 0 && shape_[start] == 0) {
-        --start;
-    }
-    const auto columns = static_cast<std::uint8_t>(shape_[start] >> columns_shift);
-    shape_[start] = 0;
-    kept_ = start;
+    // A character of no columns (a combining mark) shows in the cell of
+    // the one before it, and no terminal takes it off that cell alone: it
+    // goes with that character, and so do the others of no columns between.
+    std::uint8_t columns = 0;
+    std::uint8_t erased = 0;
+    do {
+        std::uint8_t start = static_cast<std::uint8_t>(kept_ - 1);
+        while (start > 0 && shape_[start] == 0) {
+            --start;
+        }
+        erased = static_cast<std::uint8_t>(shape_[start] >> columns_shift);
+        columns = static_cast<std::uint8_t>(columns + erased);
+        shape_[start] = 0;
+        kept_ = start;
+    } while (erased == 0 && kept_ > 0);
     append_erase(answer, columns);
     answer.action = key_action::erase;
 }
@@ -293,6 +301,15 @@ key_answer line_echo::take_back() noexcept {
         }
         break;
     }
+    // A character of no columns shows in the cell of the one before it and
+    // cannot leave the screen alone: the one before it leaves with it, and
+    // shows again below if it is still kept.
+    while (staying > 0 && staying < shown_ && (shape_[staying] >> columns_shift) == 0) {
+        --staying;
+        while (staying > 0 && shape_[staying] == 0) {
+            --staying;
+        }
+    }
     // Off the screen, the last character first.
     while (shown_ > staying) {
         std::uint8_t start = static_cast<std::uint8_t>(shown_ - 1);
@@ -302,6 +319,23 @@ key_answer line_echo::take_back() noexcept {
         unshow(start, answer);
         answer.action = key_action::erase;
     }
+    settle(answer);
+    answer.action = key_action::erase;
+    return answer;
+}
+
+bool line_echo::settled() const noexcept {
+    if (shown_ == count_) {
+        return true;
+    }
+    const std::uint8_t size = letter_ != nullptr ? 0 : utf8_size(bytes_[shown_]);
+    const auto held = static_cast<std::uint8_t>(count_ - shown_);
+    return size != 0 && utf8_fitting(bytes_ + shown_, held) == held && held < size;
+}
+
+key_answer line_echo::show_more() noexcept {
+    key_answer answer = nothing();
+    settle(answer);
     return answer;
 }
 
@@ -323,15 +357,19 @@ key_answer line_echo::finish() noexcept {
 // Shows every complete character past those shown, and the bytes of a
 // sequence that broke off one by one; holds the start of a sequence that
 // may still go on.
+// What does not fit in the answer stays for show_more().
 void line_echo::settle(key_answer& answer) noexcept {
     while (shown_ < count_) {
-        const std::uint8_t size = letter_ != nullptr ? 0 : utf8_size(bytes_[shown_]);
-        const auto held = static_cast<std::uint8_t>(count_ - shown_);
-        const std::uint8_t fitting = size != 0 ? utf8_fitting(bytes_ + shown_, held) : 1;
-        if (size != 0 && fitting == held && held < size) {
+        if (settled()) {
             answer.action = key_action::pending;
             return;
         }
+        if (std::size_t{answer.echo_size} + visible_room > line_editor_echo_room) {
+            return;
+        }
+        const std::uint8_t size = letter_ != nullptr ? 0 : utf8_size(bytes_[shown_]);
+        const auto held = static_cast<std::uint8_t>(count_ - shown_);
+        const std::uint8_t fitting = size != 0 ? utf8_fitting(bytes_ + shown_, held) : 1;
         show(size != 0 && fitting == size ? size : 1, answer);
     }
 }

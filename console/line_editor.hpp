@@ -18,7 +18,8 @@
 //  - at most max_kept bytes are stored; a character that does not fit is
 //    refused whole with BEL, neither echoed nor stored;
 //  - Backspace (8), DEL (127) and the Left arrow erase the last character,
-//    on the screen by as many columns as it took, and in text;
+//    on the screen by as many columns as it took, and in text; a character
+//    of no columns (a combining mark) is erased with the one before it;
 //  - CR (13), LF (10), Ctrl-D (4) or the end of input end the line, echoed
 //    as a CR alone;
 //  - the escape sequence of a key (CSI "ESC [" and SS3 "ESC O", with
@@ -113,7 +114,8 @@ private:
 //  - a UTF-8 character shows once it is complete; the bytes of a sequence
 //    that breaks off show one by one;
 //  - a byte taken back that showed as part of a character takes the whole
-//    character off the screen; the bytes of it still kept (a sequence cut
+//    character off the screen; a character of no columns (a combining
+//    mark) takes the one before it off with it, and that one shows again; the bytes of it still kept (a sequence cut
 //    short) show when a byte that cannot go on with them comes, or at the
 //    end of the line; so the screen always shows what the echo of the
 //    bytes kept, fed without a BS, would show;
@@ -136,6 +138,11 @@ public:
     // The line has ended: what is held shows. The line end itself is the
     // caller's to echo.
     key_answer finish() noexcept;
+    // A take-back may have to show again more than one answer holds (a
+    // character and the marks of no columns on it, taken off the screen
+    // together): until settled(), show_more() gives the rest.
+    bool settled() const noexcept;
+    key_answer show_more() noexcept;
 
 private:
     void settle(key_answer& answer) noexcept;

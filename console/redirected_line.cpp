@@ -34,6 +34,9 @@ std::size_t redirected_line::take(const std::uint8_t* bytes, std::size_t size) n
                 --kept_;
                 if (kind_ == echo_kind::visible) {
                     echo(shown_.take_back());
+                    while (!shown_.settled()) {
+                        echo(shown_.show_more());
+                    }
                 } else {
                     echo("\b \b", 3);
                 }

@@ -159,7 +159,17 @@ TEST(VisibleForm, EraseOfEveryWidth) {
 
 std::string echoed;
 void keep_echo(const char* bytes, std::size_t size) { echoed.append(bytes, size); }
-std::uint8_t one_column(const std::uint8_t*, std::uint8_t) { return 1; }
+// One column for every character but the combining acute accent (U+0301,
+// CC 81), which has none.
+std::uint8_t one_column(const std::uint8_t* bytes, std::uint8_t size) {
+    return size == 2 && bytes[0] == 0xCC && bytes[1] == 0x81 ? 0 : 1;
+}
+
+std::string marks(int count) {
+    std::string all;
+    for (int i = 0; i < count; ++i) all += "\xcc\x81";
+    return all;
+}
 
 struct taken_line {
     std::size_t taken;  // bytes of the input that belong to the line
@@ -257,6 +267,12 @@ const kept_case kept_cases[] = {
      "\xf0\x9f\x8e\x82\b \b\xf0\x9f\x8e\x82\r"},
     {"a sequence cut short shows byte by byte at the end", "\xe2\x82\n", 15, "\xe2\x82",
      "\xe2\x82\r", "\xe2M-^B\r"},
+    // A mark of no columns leaves the screen only with the character
+    // before it, which shows again with the marks still kept: here more
+    // than one echo of the line holds.
+    {"marks on a character, the last taken back", "a" + marks(30) + "\b\n", 255,
+     "a" + marks(29) + "\xcc", "a" + marks(30) + "\b \b\r",
+     "a" + marks(30) + "\b \ba" + marks(29) + "\xcc\r"},
 };
 
 TEST(RedirectedLine, KeepsTakesBackAndEchoesAsDos) {

@@ -88,8 +88,17 @@ const editor_case editor_cases[] = {
      "a\xf0\x9f\x98\x80" + back + "b", "ab", key_action::store},
     {"a CJK character is erased by two columns", {"\xe4\xb8\xad\x7f"}, 15, false,
      "\xe4\xb8\xad" + back2, "", key_action::erase},
-    {"a combining mark is erased without moving", {"e\xcc\x81\x7f"}, 15, false, "e\xcc\x81", "e",
+    // A mark of no columns shows in the cell of the character before it:
+    // the two go together.
+    {"a combining mark is erased with the character before it", {"1e\xcc\x81\x7f" "2"}, 15, false,
+     "1e\xcc\x81" + back + "2", "12", key_action::store},
+    {"two marks on a wide character go with it, by two columns",
+     {"1\xe4\xb8\xad\xcc\x81\xcc\x81\x7f"}, 15, false, "1\xe4\xb8\xad\xcc\x81\xcc\x81" + back2, "1",
      key_action::erase},
+    {"a mark with no character before it is erased alone", {"\xcc\x81\x7f" "1"}, 15, false,
+     "\xcc\x81" "1", "1", key_action::store},
+    {"Left erases a mark with its character too", {"12\xcc\x81", "\x1b[D"}, 15, false,
+     "12\xcc\x81" + back, "1", key_action::erase},
     {"a character with no room is refused whole", {"12345678901234\xc3\xa0" "5"}, 15, false,
      "12345678901234\a5", "123456789012345", key_action::store},
     {"a 4-byte character needs room for 4", {"123456789012\xf0\x9f\x98\x80"}, 15, false,
@@ -149,6 +158,11 @@ const editor_case editor_cases[] = {
     {"a sequence cut short: its bytes one by one", {"\xe2\x9b" "a"}, 15, false, "\xe2M-^[a",
      "\xe2\x9b" "a", key_action::store},
     {"a lead byte left alone", {"\xe4", "1"}, 15, false, "\xe4" "1", "\xe4" "1", key_action::store},
+    // Three bytes of a four-byte character, then a new lead: the three are
+    // bytes of their own, the new lead starts a character of its own.
+    {"a 4-byte lead with two continuations, then a new lead",
+     {"\xf0\x9f\x98\xe4\xb8\xad\x7f\x7f"}, 15, false,
+     "\xf0M-^_M-^X\xe4\xb8\xad" + back2 + back4, "\xf0\x9f", key_action::erase},
     {"overlong and surrogate forms are no characters", {"\xc0\x9b\xed\xa0\x80"}, 15, false,
      "\xc0M-^[\xedM- M-^@", "\xc0\x9b\xed\xa0\x80", key_action::store},
     {"a cut sequence erased byte by byte", {"\xe2\x9b" "a\b\b\b"}, 15, false,
@@ -234,6 +248,12 @@ TEST(VisibleForm, EverySingleByte) {
     }
 }
 
+std::string repeated(const std::string& text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += text;
+    return all;
+}
+
 // The echo of a redirected line on a terminal: '\b' takes the last byte
 // back, any other byte is kept; the line then ends.
 std::string echo_of(const std::string& line) {
@@ -242,6 +262,9 @@ std::string echo_of(const std::string& line) {
     auto take = [&shown](const key_answer& answer) { shown.append(answer.echo, answer.echo_size); };
     for (const char c : line) {
         take(c == '\b' ? echo.take_back() : echo.keep(static_cast<std::uint8_t>(c)));
+        while (!echo.settled()) {
+            take(echo.show_more());
+        }
     }
     take(echo.finish());
     return shown;
@@ -273,6 +296,16 @@ TEST(LineEcho, RedirectedBytesShowAsTheEditorShowsThem) {
         {"a sequence still open at the end", "1\xe4\xb8", "1\xe4M-8"},
         {"other bytes 0x80 to 0xBF", "\xa0\xbf\b", "M- M-?" + back3},
         {"bytes 0xC0 to 0xFF that start nothing", "\xff\xc0\x80", "\xff\xc0M-^@"},
+        // A mark of no columns cannot leave the screen alone: the character
+        // before it leaves with it and shows again.
+        {"a mark taken back, byte by byte", "1\xcc\x81\b\b" "2", "1\xcc\x81" + back + "1" "2"},
+        {"a mark on a wide character", "\xe4\xb8\xad\xcc\x81\b\b", "\xe4\xb8\xad\xcc\x81" + back2 + "\xe4\xb8\xad"},
+        {"the character under two marks shows again with the first",
+         "a\xcc\x81\xcc\x81\b\b", "a\xcc\x81\xcc\x81" + back + "a\xcc\x81"},
+        {"a mark with no character before it", "\xcc\x81\b\b" "1", "\xcc\x81" "1"},
+        {"more marks than one answer holds shown again",
+         "a" + repeated("\xcc\x81", 30) + "\b",
+         "a" + repeated("\xcc\x81", 30) + back + "a" + repeated("\xcc\x81", 29) + "\xcc"},
     };
     for (const echo_case& c : cases) {
         SCOPED_TRACE(c.what);

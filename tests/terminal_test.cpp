@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -76,6 +77,7 @@ enum class sigttin_start { at_default, ignored, blocked };
 
 struct run_options {
     bool carriage_return_as_is = false;  // the terminal does not turn CR into LF
+    bool read_timer_set = false;         // stty min 0 time 5 before the start
     std::string typed_ahead;             // typed before the program starts
     bool in_background = false;          // started as with &: the shell keeps the terminal
     bool session_leader = false;         // the program itself leads the session (ssh -t, xterm -e)
@@ -95,6 +97,10 @@ struct run_options {
     // standard error still the test's pipe; otherwise the terminal).
     std::string output_file;
     std::string preload;                 // LD_PRELOAD for the program
+    // For SIGNALS_IN_ECHO_LIBRARY: the signals raised while the echo of
+    // Enter is written, their numbers separated by commas.
+    std::string echo_signals;
+    std::string locale = "C.UTF-8";      // LC_ALL; empty for no locale at all
 };
 
 // The program runs in a process group of its own in the foreground of the
@@ -131,6 +137,13 @@ public:
             t.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
             tcsetattr(slave_, TCSANOW, &t);
         }
+        if (options.read_timer_set) {
+            termios t{};
+            tcgetattr(slave_, &t);
+            t.c_cc[VMIN] = 0;
+            t.c_cc[VTIME] = 5;
+            tcsetattr(slave_, TCSANOW, &t);
+        }
         tcgetattr(slave_, &before_);
         if (!options.typed_ahead.empty()) press(options.typed_ahead);
         if (options.output_held) tcflow(slave_, TCOOFF);
@@ -153,9 +166,13 @@ public:
         const auto start_program = [&argp, &options] {
             const rlimit no_core{0, 0};
             setrlimit(RLIMIT_CORE, &no_core);
-            // A UTF-8 terminal, and the locale that says so.
-            setenv("LC_ALL", "C.UTF-8", 1);
+            // A UTF-8 terminal, and the locale that says so, unless asked.
+            for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) unsetenv(name);
+            if (!options.locale.empty()) setenv("LC_ALL", options.locale.c_str(), 1);
             if (!options.preload.empty()) preload_library(options.preload);
+            if (!options.echo_signals.empty()) {
+                setenv("COMPLEANNO_ECHO_SIGNALS", options.echo_signals.c_str(), 1);
+            }
             // In a sanitized build, the faults are the program's to handle,
             // not the sanitizer's.
             const char* asan = getenv("ASAN_OPTIONS");
@@ -316,6 +333,12 @@ public:
         termios t{};
         tcgetattr(slave_, &t);
         return t;
+    }
+
+    // The terminal's settings changed from outside, as stty or a shell
+    // changes them.
+    void change_settings(const termios& t) {
+        if (tcsetattr(slave_, TCSANOW, &t) != 0) ADD_FAILURE() << "tcsetattr: " << std::strerror(errno);
     }
 
     // Until the program has taken the terminal out of its line mode and
@@ -946,6 +969,31 @@ TEST_F(Terminal, BackgroundJobLeavesTheTerminalAloneAndEndsOnKill) {
     expect_same_settings(run.settings(), run.before());
 }
 
+// compleanno &, then bg twice (a SIGCONT while still in the background):
+// each resume in the background asks for a stop again, the terminal never
+// touched; fg then takes it and the line is edited.
+TEST_F(Terminal, EachResumeInTheBackgroundStopsAgainUntilFg) {
+    run_options options;
+    options.in_background = true;
+    terminal_run run(on_1_march_2024(), options);
+    ASSERT_TRUE(run.wait_until_stopped());
+    for (int resume = 0; resume < 2; ++resume) {
+        SCOPED_TRACE(resume);
+        run.signal_program(SIGCONT);
+        ASSERT_TRUE(run.wait_until_stopped());
+        expect_same_settings(run.settings(), run.before());
+    }
+    run.give_foreground('f');
+    run.signal_program(SIGCONT);
+    ASSERT_TRUE(run.wait_for_editing());
+    run.type("15/06/1990\r");
+    const int status = run.wait_for_end();
+    ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 106);
+    expect_same_settings(run.settings(), run.before());
+    EXPECT_EQ(run.final_screen().rows, answered);
+}
+
 // compleanno run by a script in the background: the script and the
 // program are one process group, one job. The read in the background stops
 // the whole group, as a read of the terminal stops it, not the program
@@ -1273,6 +1321,417 @@ TEST_F(Terminal, HangUpIsAnInputThatCannotBeRead) {
             EXPECT_EQ(run.errors(), "");
         }
         EXPECT_EQ(describe(run.output()), describe("\r\n" + prompt + " 15/0"));
+    }
+}
+
+// Settings changed while the program is stopped (stty at a shell's
+// prompt between Ctrl-Z and fg): they are the ones in force when it
+// resumes, so it edits on them and gives them back at its end. Here Ctrl-X
+// becomes the interrupt key and output LFs stay bare.
+TEST_F(Terminal, SettingsChangedWhileStoppedAreEditedOnAndGivenBack) {
+    terminal_run run({COMPLEANNO_BINARY});
+    ASSERT_TRUE(run.wait_for_editing());
+    run.type("12/3");
+    run.press("\x1a");
+    ASSERT_TRUE(run.wait_until_stopped());
+    run.give_foreground('b');
+    termios changed = run.settings();
+    changed.c_cc[VINTR] = 0x18;
+    changed.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+    run.change_settings(changed);
+    run.give_foreground('f');
+    run.signal_program(SIGCONT);
+    ASSERT_TRUE(run.wait_for_output("\r" + prompt + " 12/3"));
+    const termios editing = run.settings();
+    EXPECT_EQ(editing.c_lflag & (ICANON | ECHO), 0u);
+    EXPECT_EQ(editing.c_cc[VINTR], 0x18);
+    EXPECT_EQ(editing.c_oflag, changed.c_oflag);
+    // Ctrl-C is now a key like another; Ctrl-X interrupts.
+    run.type("\x03\b");
+    run.press("\x18");
+    const int status = run.wait_for_end();
+    ASSERT_TRUE(WIFSIGNALED(status)) << "wait status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    expect_same_settings(run.settings(), changed);
+}
+
+// A SIGCONT with no stop before it, while the program has the terminal
+// (a shell that resumes every job it puts in the foreground): the shell
+// may have set its own settings meanwhile, so the mode is set again, and
+// what is given back at the end is the settings in force then, less the
+// editor's own changes.
+TEST_F(Terminal, ResumeWhileTakenSetsTheModeAgainOnTheSettingsInForce) {
+    for (const bool line_mode_back : {true, false}) {
+        SCOPED_TRACE(line_mode_back ? "the shell's line mode set meanwhile" : "only Ctrl-X as interrupt");
+        terminal_run run({COMPLEANNO_BINARY});
+        ASSERT_TRUE(run.wait_for_editing());
+        const termios editing = run.settings();
+        run.type("12/3");
+        termios changed = line_mode_back ? run.before() : editing;
+        changed.c_cc[VINTR] = 0x18;
+        run.change_settings(changed);
+        run.signal_program(SIGCONT);
+        ASSERT_TRUE(run.wait_for_output("\r" + prompt + " 12/3"));
+        termios expected_editing = editing;
+        expected_editing.c_cc[VINTR] = 0x18;
+        expect_same_settings(run.settings(), expected_editing);
+        run.type("4/5678\r");
+        const int status = run.wait_for_end();
+        ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 255);
+        termios given_back = run.before();
+        given_back.c_cc[VINTR] = 0x18;
+        expect_same_settings(run.settings(), given_back);
+    }
+}
+
+// A signal that comes while the echo of Enter is written, by a write that
+// goes through all the same: it is acted on before the read returns, so
+// the run ends (or stops) by it and answers nothing. Of two ending
+// signals, the first wins.
+TEST_F(Terminal, SignalDuringTheEchoOfEnterIsActedOn) {
+    const struct {
+        const char* raised;
+        int signal;
+    } cases[] = {
+        {"15", SIGTERM}, {"2", SIGINT}, {"1", SIGHUP}, {"15,1", SIGTERM}, {"1,15", SIGHUP},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.raised);
+        run_options options;
+        options.preload = SIGNALS_IN_ECHO_LIBRARY;
+        options.echo_signals = c.raised;
+        terminal_run run({COMPLEANNO_BINARY}, options);
+        ASSERT_TRUE(run.wait_for_editing());
+        run.type("1/13/1990\r");
+        const int status = run.wait_for_end();
+        ASSERT_TRUE(WIFSIGNALED(status)) << "wait status " << status;
+        EXPECT_EQ(WTERMSIG(status), c.signal);
+        expect_same_settings(run.settings(), run.before());
+        EXPECT_EQ(run.final_screen().rows, (std::vector<std::string>{"", prompt + " 1/13/1990"}));
+    }
+}
+
+TEST_F(Terminal, StopDuringTheEchoOfEnterStopsBeforeTheAnswer) {
+    run_options options;
+    options.preload = SIGNALS_IN_ECHO_LIBRARY;
+    options.echo_signals = std::to_string(SIGTSTP);
+    terminal_run run({COMPLEANNO_BINARY}, options);
+    ASSERT_TRUE(run.wait_for_editing());
+    run.type("1/13/1990\r");
+    ASSERT_TRUE(run.wait_until_stopped());
+    expect_same_settings(run.settings(), run.before());
+    EXPECT_EQ(render(run.final_output()).rows, (std::vector<std::string>{"", prompt + " 1/13/1990"}));
+    run.signal_program(SIGCONT);
+    const int status = run.wait_for_end();
+    ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 255);
+    expect_same_settings(run.settings(), run.before());
+}
+
+// A character of no columns is erased with the one before it; outside a
+// UTF-8 locale (C, or none) a byte is a character, kept, shown and erased
+// by the same rule: on the terminal's editor and in the echo of redirected
+// input on a terminal alike. The bytes as the program writes them.
+TEST_F(Terminal, WidthsOfTheLocaleKeptAndErasedAlike) {
+    const std::string back3 = "\b\b\b   \b\b\b";
+    const std::string refused = "Errore di formato: i separatori ammessi sono /*() x=:-";
+    const struct {
+        const char* what;
+        std::string locale;
+        bool redirected;  // piped in, the echo on the terminal
+        std::string input;
+        std::string bytes;
+        int exit_code;
+    } cases[] = {
+        {"a combining mark, typed", "C.UTF-8", false, "15/06/1990e\xcc\x81\x7f\r",
+         "\r\n" + prompt + " 15/06/1990e\xcc\x81\b \b\r\r\n\r\n" + answer_106 + "\r\n", 106},
+        {"a combining mark, piped", "C.UTF-8", true, "15/06/1990\xcc\x81\b\b\n",
+         "\r\n" + prompt + " 15/06/1990\xcc\x81\b \b" "0\r\r\n\r\n" + answer_106 + "\r\n", 106},
+        {"a CJK character in C, typed", "C", false, "1\xe4\xb8\xad\x7f/6/1990\r",
+         "\r\n" + prompt + " 1M-dM-8M--" + back3 + "/6/1990\r\r\n" + refused + "\r\n", 0xE4},
+        {"a CJK character in C, piped", "C", true, "1\xe4\xb8\xad\b/6/1990\n",
+         "\r\n" + prompt + " 1M-dM-8M--" + back3 + "/6/1990\r\r\n" + refused + "\r\n", 0xE4},
+        {"a CJK character with no locale, typed", "", false, "1\xe4\xb8\xad\x7f/6/1990\r",
+         "\r\n" + prompt + " 1M-dM-8M--" + back3 + "/6/1990\r\r\n" + refused + "\r\n", 0xE4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_options options;
+        options.locale = c.locale;
+        std::vector<std::string> command = on_1_march_2024();
+        if (c.redirected) {
+            std::vector<std::string> piped = {"sh", "-c", "printf '%s' \"$0\" | \"$@\"", c.input};
+            piped.insert(piped.end(), command.begin(), command.end());
+            command = piped;
+        }
+        terminal_run run(command, options);
+        if (!c.redirected) {
+            ASSERT_TRUE(run.wait_for_editing());
+            run.type(c.input);
+        }
+        const int status = run.wait_for_end();
+        ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), c.exit_code);
+        EXPECT_EQ(describe(run.final_output()), describe(through_onlcr(c.bytes)));
+    }
+}
+
+// The editor reads each key as it comes, whatever read timer the user
+// had set (stty min 0 time 5), and gives that timer back, after a stop or
+// a resume while it has the terminal too.
+TEST_F(Terminal, KeysAreReadOneByOneWhateverTheUsersReadTimer) {
+    run_options options;
+    options.read_timer_set = true;
+    terminal_run run(on_1_march_2024(), options);
+    ASSERT_TRUE(run.wait_for_editing());
+    run.type("15/0");
+    for (const char* after : {"the start", "a stop", "a resume while taken"}) {
+        SCOPED_TRACE(after);
+        if (std::string(after) == "a stop") {
+            run.press("\x1a");
+            ASSERT_TRUE(run.wait_until_stopped());
+            expect_same_settings(run.settings(), run.before());
+        }
+        if (std::string(after) != "the start") {
+            run.signal_program(SIGCONT);
+            ASSERT_TRUE(run.wait_for_output("\r" + prompt + " 15/0"));
+        }
+        const termios editing = run.settings();
+        EXPECT_EQ(editing.c_cc[VMIN], 1);
+        EXPECT_EQ(editing.c_cc[VTIME], 0);
+    }
+    run.type("6/1990\r");
+    const int status = run.wait_for_end();
+    ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 106);
+    expect_same_settings(run.settings(), run.before());
+}
+
+// A hang-up while the program is stopped, under nohup: at the resume the
+// terminal cannot even be asked for its settings, and the run ends with
+// the read error.
+TEST_F(Terminal, HangUpWhileStoppedEndsWithTheReadError) {
+    run_options options;
+    options.sighup_ignored = true;
+    options.output_to_pipes = true;
+    terminal_run run(on_1_march_2024(), options);
+    ASSERT_TRUE(run.wait_for_line_mode_off());
+    run.press("\x1a");
+    ASSERT_TRUE(run.wait_until_stopped());
+    run.hang_up();
+    run.signal_program(SIGCONT);
+    const int status = run.wait_for_end();
+    ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 74);
+    EXPECT_EQ(run.errors(), read_error + "\n");
+}
+
+// --- under the shells ---------------------------------------------------------
+
+const std::string shell_prompt = "PRM> ";
+
+// An interactive shell with job control on a pseudo-terminal of its own,
+// leading its session, as a person's: dash, zsh or bash, with no start-up
+// files, the prompt shell_prompt, and the program's path in $COMPLEANNO.
+// Each wait is for what the screen shows or for the terminal's settings;
+// at the end every process of the session is killed.
+class shell_session {
+public:
+    explicit shell_session(const std::string& shell) {
+        winsize size{};
+        size.ws_row = 24;
+        size.ws_col = 80;
+        if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+            ADD_FAILURE() << "openpty: " << std::strerror(errno);
+            return;
+        }
+        fcntl(master_, F_SETFD, FD_CLOEXEC);
+        fcntl(slave_, F_SETFD, FD_CLOEXEC);
+        std::vector<std::string> args = {shell, "-i"};
+        if (shell == "zsh") args = {"zsh", "-f", "-i"};
+        if (shell == "bash") args = {"bash", "--norc", "--noprofile", "-i"};
+        std::vector<char*> argp;
+        argp.reserve(args.size() + 1);
+        for (std::string& a : args) argp.push_back(a.data());
+        argp.push_back(nullptr);
+        leader_ = fork();
+        if (leader_ == 0) {
+            setsid();
+            ioctl(slave_, TIOCSCTTY, 0);
+            dup2(slave_, 0);
+            dup2(slave_, 1);
+            dup2(slave_, 2);
+            const rlimit no_core{0, 0};
+            setrlimit(RLIMIT_CORE, &no_core);
+            for (int signal = 1; signal < NSIG; ++signal) std::signal(signal, SIG_DFL);
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            setenv("LC_ALL", "C.UTF-8", 1);
+            setenv("TERM", "dumb", 1);
+            setenv("PS1", shell_prompt.c_str(), 1);
+            setenv("HISTFILE", "", 1);
+            unsetenv("ENV");
+            setenv("COMPLEANNO", COMPLEANNO_BINARY, 1);
+            execvp(argp[0], argp.data());
+            _exit(127);
+        }
+        if (leader_ < 0) ADD_FAILURE() << "fork: " << std::strerror(errno);
+    }
+
+    ~shell_session() {
+        if (leader_ > 0) {
+            kill_session();
+            waitpid(leader_, nullptr, 0);
+        }
+        for (const int fd : {master_, slave_}) {
+            if (fd >= 0) close(fd);
+        }
+    }
+
+    shell_session(const shell_session&) = delete;
+    shell_session& operator=(const shell_session&) = delete;
+
+    void type(const std::string& keys) {
+        if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
+            ADD_FAILURE() << "cannot type";
+        }
+    }
+
+    // Until the screen shows text past what the last wait took: true, and
+    // what came up to its end is taken (seen() gives it).
+    bool wait_for(const std::string& text) {
+        const auto until = clock_type::now() + patience;
+        std::size_t at = std::string::npos;
+        while ((at = output_.find(text, taken_)) == std::string::npos) {
+            if (clock_type::now() >= until) {
+                ADD_FAILURE() << "never shown: " << describe(text) << "\nafter: "
+                              << describe(output_.substr(taken_));
+                return false;
+            }
+            pollfd p{master_, POLLIN, 0};
+            if (poll(&p, 1, 5) > 0) {
+                char chunk[4096];
+                const ssize_t n = read(master_, chunk, sizeof chunk);
+                if (n > 0) output_.append(chunk, static_cast<std::size_t>(n));
+            }
+        }
+        seen_ = output_.substr(taken_, at + text.size() - taken_);
+        taken_ = at + text.size();
+        return true;
+    }
+
+    const std::string& seen() const { return seen_; }
+    const std::string& everything() const { return output_; }
+
+    termios settings() const {
+        termios t{};
+        tcgetattr(slave_, &t);
+        return t;
+    }
+
+private:
+    // The session's processes, the shell and its jobs, found by their
+    // session id, which is the shell's pid.
+    void kill_session() const {
+        for (int round = 0; round < 2; ++round) {
+            const pid_t self = leader_;
+            if (DIR* proc = opendir("/proc")) {
+                while (const dirent* entry = readdir(proc)) {
+                    const pid_t pid = static_cast<pid_t>(std::strtol(entry->d_name, nullptr, 10));
+                    if (pid <= 0) continue;
+                    std::string stat;
+                    if (FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r")) {
+                        char chunk[512];
+                        const std::size_t n = std::fread(chunk, 1, sizeof chunk, f);
+                        stat.assign(chunk, n);
+                        std::fclose(f);
+                    }
+                    const std::size_t close = stat.rfind(')');
+                    if (close == std::string::npos) continue;
+                    int session = 0;
+                    if (std::sscanf(stat.c_str() + close + 1, " %*c %*d %*d %d", &session) == 1 &&
+                        session == self) {
+                        kill(pid, SIGKILL);
+                    }
+                }
+                closedir(proc);
+            }
+        }
+    }
+
+    int master_ = -1;
+    int slave_ = -1;
+    pid_t leader_ = -1;
+    std::string output_;
+    std::size_t taken_ = 0;
+    std::string seen_;
+};
+
+const char* const shells[] = {"dash", "zsh", "bash"};
+
+// At a shell's prompt between Ctrl-Z and fg, stty changes the interrupt
+// key and the output's line ends: the program edits on those settings
+// after fg and leaves them so at its end, whether the shell restores a
+// copy of its own afterwards (bash) or not (dash, zsh).
+TEST_F(Terminal, UnderEachShellSttyWhileStoppedIsKept) {
+    for (const char* shell : shells) {
+        SCOPED_TRACE(shell);
+        shell_session session(shell);
+        ASSERT_TRUE(session.wait_for(shell_prompt));
+        session.type("\"$COMPLEANNO\"\r");
+        ASSERT_TRUE(session.wait_for(prompt + " "));
+        session.type("12/3");
+        ASSERT_TRUE(session.wait_for("12/3"));
+        session.type("\x1a");
+        ASSERT_TRUE(session.wait_for(shell_prompt));
+        session.type("stty intr ^X -onlcr\r");
+        ASSERT_TRUE(session.wait_for(shell_prompt));
+        session.type("fg\r");
+        // The line drawn again: the terminal is the program's once more.
+        ASSERT_TRUE(session.wait_for("\r" + prompt + " 12/3"));
+        const termios editing = session.settings();
+        EXPECT_EQ(editing.c_lflag & (ICANON | ECHO), 0u);
+        EXPECT_EQ(editing.c_cc[VINTR], 0x18);
+        EXPECT_EQ(editing.c_oflag & ONLCR, 0u);
+        session.type("4/5678\r");
+        ASSERT_TRUE(session.wait_for(month_error));
+        ASSERT_TRUE(session.wait_for(shell_prompt));
+        // The program's own CR LF, with no CR added to its LF.
+        EXPECT_EQ(session.seen().rfind("\r\r\n"), std::string::npos) << describe(session.seen());
+        session.type("echo \"[$?]\"; stty -a\r");
+        ASSERT_TRUE(session.wait_for("[255]"));
+        ASSERT_TRUE(session.wait_for(shell_prompt));
+        EXPECT_NE(session.seen().find("intr = ^X;"), std::string::npos) << session.seen();
+        EXPECT_NE(session.seen().find(" -onlcr "), std::string::npos) << session.seen();
+    }
+}
+
+// compleanno typed at a terminal with its output piped into a reader that
+// goes away: the echo of the next key meets the closed pipe, and the run
+// ends by SIGPIPE (141 in the shell), as a filter does, with nothing on
+// standard error and the terminal given back.
+TEST_F(Terminal, UnderEachShellAPipeClosedBehindTheEchoEndsAsBySigpipe) {
+    for (const char* shell : shells) {
+        SCOPED_TRACE(shell);
+        shell_session session(shell);
+        ASSERT_TRUE(session.wait_for(shell_prompt));
+        // The reader takes the prompt's first byte and lets go of the pipe
+        // before it says so.
+        session.type("{ \"$COMPLEANNO\"; echo \"[$?]\" >&2; } | "
+                     "sh -c 'head -c 1 >/dev/null; exec <&-; echo go\"\"ne >&2'\r");
+        ASSERT_TRUE(session.wait_for("gone"));
+        session.type("1");
+        ASSERT_TRUE(session.wait_for("[141]"));
+        ASSERT_TRUE(session.wait_for(shell_prompt));
+        session.type("stty -a\r");
+        ASSERT_TRUE(session.wait_for("stty -a"));
+        ASSERT_TRUE(session.wait_for(shell_prompt));
+        EXPECT_NE(session.seen().find(" icanon "), std::string::npos) << session.seen();
+        EXPECT_NE(session.seen().find(" echo "), std::string::npos) << session.seen();
+        EXPECT_EQ(session.everything().find("compleanno:"), std::string::npos)
+            << describe(session.everything());
     }
 }
 

@@ -327,6 +327,44 @@ TEST(WindowsUnderWine, ClosedStandardInputIsAnEmptyLine) {
                     run_with_deadline({COMPLEANNO_BINARY}, options));
 }
 
+// A directory as standard input: the read fails, with the read error and
+// 74, as on Linux; it is not the closed standard input that Wine shows as
+// the current directory.
+TEST(WindowsUnderWine, DirectoryAsStandardInputIsTheReadError) {
+    std::string made = testing::TempDir() + "compleanno-directory-XXXXXX";
+    char* name = made.data();
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const int directory = open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(directory, 0);
+    process_options options;
+    options.stdin_fd = directory;
+    process_options in_c = options;
+    in_c.env = {"LC_ALL=C"};
+    const process_result native = run_with_deadline({COMPLEANNO_BINARY}, in_c);
+    ASSERT_EQ(native.exit_code, 74);
+    expect_same_run(run_with_deadline({WINE64, COMPLEANNO_EXE}, options), native);
+    close(directory);
+    rmdir(name);
+}
+
+// A pipe whose reader is going away (an anonymous pipe whose reading end
+// is closed: "the pipe is being closed") or gone (a named pipe its server
+// disconnected): the write error is a broken pipe, as on Linux with
+// SIGPIPE ignored.
+TEST(WindowsUnderWine, PipeWithNoReaderIsABrokenPipe) {
+    for (const char* mode : {"anonymous", "disconnected"}) {
+        SCOPED_TRACE(mode);
+        process_options options;
+        options.input = "15/06/1990\r\n";
+        const process_result windows =
+            run_with_deadline({WINE64, CLOSED_PIPE_PROBE, mode, COMPLEANNO_EXE}, options);
+        ASSERT_FALSE(windows.timed_out);
+        EXPECT_EQ(windows.out, "[74]");
+        EXPECT_EQ(windows.err, "compleanno: impossibile scrivere sullo standard output: Broken pipe\n");
+        EXPECT_EQ(windows.exit_code, 0);
+    }
+}
+
 // Standard input not open for reading: an empty line, as no standard
 // input at all. (No read that fails otherwise is made here: Wine shows a
 // closed standard input as a directory, and Windows cannot redirect one.)

@@ -340,8 +340,9 @@ void buffered_keyboard_input(line_buffer_record& buffer) {
         // The widths of characters, to take one off the screen whole.
         (void)std::setlocale(LC_CTYPE, "");
     }
+    const bool utf8 = shown && locale_is_utf8();
     redirected_line line(buffer.text, max_kept, terminal ? nullptr : put_output,
-                         shown ? locale_width : nullptr);
+                         utf8 ? locale_width : nullptr, shown && !utf8 ? locale_letter : nullptr);
     read_line(line);
     const std::uint8_t count = line.finish();
     buffer.count = count;

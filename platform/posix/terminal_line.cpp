@@ -64,7 +64,8 @@ bool is_handled_signal(int signal) {
     return is_ending_signal(signal) || is_stop_signal(signal) || signal == SIGCONT;
 }
 
-// Written before the handlers are installed.
+// The user's settings, read before the handlers are installed and again
+// at each take of the terminal; and the editor's mode made from them.
 termios original_settings;
 termios editing_settings;
 struct sigaction previous_actions[NSIG];
@@ -139,6 +140,18 @@ void take_default_action(int signal) {
     (void)sigaction(signal, &handler_action, nullptr);
 }
 
+// What the editor changes of the user's settings, on the input side only:
+// output processing stays as the user has it.
+constexpr tcflag_t editor_flags = ICANON | ECHO | ECHONL | IEXTEN;
+
+termios editing_mode(const termios& user) {
+    termios mode = user;
+    mode.c_lflag &= ~editor_flags;
+    mode.c_cc[VMIN] = 1;
+    mode.c_cc[VTIME] = 0;
+    return mode;
+}
+
 // Job control: only the terminal's foreground process group may change its
 // settings. A terminal that is no controlling terminal of ours has no
 // foreground group to respect.
@@ -162,8 +175,24 @@ public:
     state now() const { return state_; }
     bool ever_taken() const { return ever_taken_; }
 
-    // False when the settings cannot be changed (errno says why).
+    // False when the settings cannot be changed (errno says why). The
+    // settings in force now are the user's: a shell may have changed them
+    // while the program was stopped (stty at its prompt), and those are the
+    // ones to edit on and to give back. Still taken (resumed with no stop),
+    // they are the editor's own mode with whatever changed meanwhile, and
+    // the editor's changes are taken off them.
     bool take() {
+        termios now{};
+        if (tcgetattr(STDIN_FILENO, &now) != 0) {
+            return false;
+        }
+        if (state_ == state::editing) {
+            now.c_lflag = (now.c_lflag & ~editor_flags) | (original_settings.c_lflag & editor_flags);
+            now.c_cc[VMIN] = original_settings.c_cc[VMIN];
+            now.c_cc[VTIME] = original_settings.c_cc[VTIME];
+        }
+        original_settings = now;
+        editing_settings = editing_mode(now);
         if (tcsetattr(STDIN_FILENO, TCSANOW, &editing_settings) != 0) {
             return false;
         }
@@ -246,11 +275,17 @@ bool echo(job& editing, const char* bytes, std::size_t size, const sigset_t& ope
             error = poll(&writable, 1, -1) < 0 ? errno : EINTR;
         }
         sigprocmask(SIG_SETMASK, &blocked, nullptr);
+        // A signal that came while the bytes went out is acted on before
+        // anything else, even when the write went through: after the echo
+        // of Enter the read would return. A write to a pipe with no reader
+        // comes with a SIGPIPE, whose default ends the run as it ends any
+        // filter, the terminal given back first.
+        act_on_signals(editing);
         if (n > 0) {
             bytes += n;
             size -= static_cast<std::size_t>(n);
         } else if (n < 0 && error == EINTR) {
-            act_on_signals(editing);
+            continue;
         } else {
             errno = n == 0 ? EIO : error;
             return false;
@@ -378,11 +413,6 @@ terminal_read read_terminal_line(std::uint8_t* text, std::uint8_t max_kept, std:
         sigprocmask(SIG_SETMASK, &open_mask, nullptr);
         return terminal_read::unavailable;
     }
-    // Input side only: output processing stays as the user has it.
-    editing_settings = original_settings;
-    editing_settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
-    editing_settings.c_cc[VMIN] = 1;
-    editing_settings.c_cc[VTIME] = 0;
     // The widths of characters; nothing else the program does depends on
     // the locale.
     (void)std::setlocale(LC_CTYPE, "");
@@ -393,7 +423,8 @@ terminal_read read_terminal_line(std::uint8_t* text, std::uint8_t max_kept, std:
 
     // TCSANOW, when the terminal is taken, keeps what was typed ahead of
     // the prompt.
-    line_editor editor(text, max_kept, locale_width);
+    const bool utf8 = locale_is_utf8();
+    line_editor editor(text, max_kept, utf8 ? locale_width : nullptr, utf8 ? nullptr : locale_letter);
     job editing;
     const edit_end end = edit_line(editing, editor, output, pending, prompt_start, open_mask);
     const int end_error = errno;

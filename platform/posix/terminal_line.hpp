@@ -32,9 +32,12 @@ enum class terminal_read {
 // the terminal on fg. Where no stop can happen (SIGTTIN ignored or blocked,
 // an orphaned process group), the read fails with EIO, as the system's own
 // read would. The settings are restored before this returns, and before the
-// process ends or stops by a signal that arrives meanwhile; a stop that the
-// system drops in the foreground (an orphaned process group) takes them
-// again at once.
+// process ends or stops by a signal that arrives meanwhile, even one that
+// comes while the echo is written; a stop that the system drops in the
+// foreground (an orphaned process group) takes them again at once. The
+// settings restored are those in force when the terminal was last taken,
+// the editor's own changes left out: what a shell changed while the
+// program was stopped (stty between Ctrl-Z and fg) stays.
 terminal_read read_terminal_line(std::uint8_t* text, std::uint8_t max_kept, std::uint8_t& count,
                                  int& error, const char* output, std::size_t& pending,
                                  std::size_t prompt_start);

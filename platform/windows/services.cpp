@@ -37,6 +37,8 @@ const char* reason_of(DWORD error) {
             return "Bad file descriptor";
         case ERROR_INVALID_PARAMETER:
             return "Invalid argument";
+        case ERROR_DIRECTORY:
+            return "Is a directory";
         default:
             return "Input/output error";
     }
@@ -85,6 +87,40 @@ bool is_end_of_input(DWORD error) {
         default:
             return false;
     }
+}
+
+// A directory given as standard input, which no read can take a line from:
+// the read fails, as on Linux. Under Wine, though, a standard input that
+// the shell closed shows as the current directory (Wine's first open of
+// it takes descriptor 0), and that one is no input at all. Told apart by
+// the directory's file id.
+bool is_directory_given(HANDLE in) {
+    FILE_STANDARD_INFO standard{};
+    if (GetFileInformationByHandleEx(in, FileStandardInfo, &standard, sizeof standard) == 0 ||
+        standard.Directory == 0) {
+        return false;
+    }
+    FILE_ID_INFO given{};
+    FILE_ID_INFO current{};
+    const HANDLE here = CreateFileW(L".", 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (here == INVALID_HANDLE_VALUE) {
+        return true;
+    }
+    const BOOL known = GetFileInformationByHandleEx(in, FileIdInfo, &given, sizeof given) != 0 &&
+                       GetFileInformationByHandleEx(here, FileIdInfo, &current, sizeof current) != 0;
+    CloseHandle(here);
+    if (known == 0) {
+        return true;
+    }
+    // The volume's serial number is left out: Wine gives none for a
+    // descriptor it did not open by name.
+    for (std::size_t i = 0; i < sizeof given.FileId.Identifier; ++i) {
+        if (given.FileId.Identifier[i] != current.FileId.Identifier[i]) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -229,6 +265,9 @@ private:
         filled_ = 0;
         if (!read_waiting(type_ == FILE_TYPE_DISK ? sizeof chunk : 1, n)) {
             const DWORD error = GetLastError();
+            if (is_directory_given(in_)) {
+                fail_on_input(ERROR_DIRECTORY);
+            }
             if (!is_end_of_input(error)) {
                 fail_on_input(error);
             }
