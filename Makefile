@@ -27,12 +27,15 @@ TEST_PACKAGES += util-linux
 # made reproducible by Debian's strip-nondeterminism.
 WINDOWS_PACKAGES = g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 strip-nondeterminism
 TEST_PACKAGES += $(WINDOWS_PACKAGES) wine64
-# libFuzzer and its sanitizers come with clang's runtime libraries.
-TEST_PACKAGES += clang-14 libclang-rt-14-dev
+# libFuzzer and its sanitizers come with clang's runtime libraries. Asked
+# for by the names that follow Debian's clang (clang-14 on Debian 12,
+# clang-19 on Debian 13), so that the runtime and clang-tidy are of the
+# clang that `clang` is.
+TEST_PACKAGES += libclang-rt-dev
 # make lint: clang-tidy, and what configuring the build needs (GoogleTest,
 # so that the tests are linted too).
-LINT_PACKAGES = $(CONSOLE_PACKAGES) libgtest-dev clang-tidy-14
-TEST_PACKAGES += clang-tidy-14
+LINT_PACKAGES = $(CONSOLE_PACKAGES) libgtest-dev clang-tidy
+TEST_PACKAGES += clang-tidy
 # The terminal tests type at the shells people use: dash, zsh and bash.
 TEST_PACKAGES += dash zsh bash
 # The error messages' test makes an Italian locale of its own with localedef.
@@ -196,7 +199,7 @@ bench:
 fuzz-build:
 	@if [ ! -f "$(FUZZ_DIR)/CMakeCache.txt" ]; then \
 		echo 'cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOMPLEANNO_FUZZ=ON'; \
-		CC=clang-14 CXX=clang++-14 cmake -S . -B "$(FUZZ_DIR)" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		CC=clang CXX=clang++ cmake -S . -B "$(FUZZ_DIR)" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 			-DCOMPLEANNO_FUZZ=ON -DBUILD_TESTING=OFF -DCOMPLEANNO_DOS=OFF -DCOMPLEANNO_WEB=OFF; \
 	fi
 	cmake --build "$(FUZZ_DIR)" -j $(JOBS)
@@ -208,11 +211,12 @@ test-fuzz: fuzz-build
 	@exec ./scripts/run-tests "$(FUZZ_DIR)"
 
 # As long as asked: make fuzz FUZZ_SECONDS=3600. New inputs are kept in
-# $(FUZZ_DIR)/tests/fuzz/corpus; a failing one is written to $(FUZZ_DIR)/.
+# $(FUZZ_DIR)/tests/fuzz/corpus; a failing one is written to $(FUZZ_DIR)/,
+# where the run starts, with the command that replays it.
 fuzz: deps fuzz-build
-	"./$(FUZZ_DIR)/tests/fuzz/fuzz_dialogue" -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
-		-rss_limit_mb=2048 -print_final_stats=1 "-artifact_prefix=$(FUZZ_DIR)/" \
-		"$(FUZZ_DIR)/tests/fuzz/corpus" tests/fuzz/corpus
+	cd "$(FUZZ_DIR)" && ./tests/fuzz/fuzz_dialogue -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+		-rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=./ \
+		tests/fuzz/corpus "$(CURDIR)/tests/fuzz/corpus"
 
 # clang-tidy over every source the build compiles, the DOS, Windows and
 # web ones with their own flags; silent when clean.

@@ -60,3 +60,8 @@ function(compleanno_lint_database name compiler)
   list(JOIN entries ",\n" entries)
   file(WRITE ${CMAKE_BINARY_DIR}/lint/${name}/compile_commands.json "[\n${entries}\n]\n")
 endfunction()
+
+# What the sources include that the build writes (the table of whole runs,
+# embedded as text): scripts/lint builds this first, so that clang-tidy
+# finds them in a tree that was configured and never built.
+add_custom_target(lint_inputs)

@@ -4,8 +4,12 @@
  * units given, each in hexadecimal: so the argument can hold what no Unix
  * command line carries, a surrogate without its other half. PROGRAM's
  * standard streams are this probe's, and the status is PROGRAM's; 250 and
- * up is the probe's own failure. */
+ * up is the probe's own failure. PROGRAM is read from the command line as
+ * Windows holds it, in UTF-16: the ANSI one has it in the code page of the
+ * locale, in which a non-ASCII letter of its path may not be UTF-8, nor
+ * even there at all. */
 #include <windows.h>
+#include <shellapi.h>
 
 static WCHAR line[4096];
 
@@ -31,14 +35,17 @@ static int hexadecimal(const char *text, WCHAR *unit) {
 
 int main(int argc, char **argv) {
     static const char name[] = "compleanno.exe ";
-    WCHAR program[MAX_PATH];
+    WCHAR **wide;
+    const WCHAR *program;
     STARTUPINFOW startup;
     PROCESS_INFORMATION process;
     DWORD status = 0, size = 0;
-    int i;
-    if (argc < 3 || MultiByteToWideChar(CP_UTF8, 0, argv[1], -1, program, MAX_PATH) == 0) {
+    int i, wide_count = 0;
+    wide = CommandLineToArgvW(GetCommandLineW(), &wide_count);
+    if (argc < 3 || wide == NULL || wide_count != argc) {
         return 250;
     }
+    program = wide[1];
     for (; name[size] != '\0'; ++size) {
         line[size] = (WCHAR)name[size];
     }

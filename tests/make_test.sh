@@ -43,11 +43,21 @@ asks() {
     front_door -n "$1" BUILD_DIR="$work/not configured" >"$work/dry" 2>&1 || fail "make -n $1: $(cat "$work/dry")"
     sed -n 's|^\./scripts/ensure-packages ||p' "$work/dry" | tr ' ' '\n' | grep . | sort >"$work/asked"
 }
-for target_packages in "run:cmake g++ make" "lint:cmake g++ make libgtest-dev clang-tidy-14"; do
+for target_packages in "run:cmake g++ make" "lint:cmake g++ make libgtest-dev clang-tidy"; do
     target=${target_packages%%:*}
     asks "$target"
     printf '%s\n' ${target_packages#*:} | sort | diff - "$work/asked" >&2 || fail "make $target asks for other packages"
 done
+# clang's packages by the names that follow Debian's clang, never by a
+# version that another Debian release lacks (Debian 13 has no clang-14).
+for target in deps lint; do
+    asks "$target"
+    if versioned=$(grep -E '^(clang|libclang|llvm|lld)[a-z-]*-[0-9]+(-dev)?$' "$work/asked"); then
+        fail "make $target asks for clang by its version: $versioned"
+    fi
+done
+front_door -n fuzz-build FUZZ_DIR="$work/not configured" >"$work/dry" 2>&1 || fail "make -n fuzz-build: $(cat "$work/dry")"
+grep -Eq '(^|[[:space:]])CC=clang CXX=clang\+\+ cmake ' "$work/dry" || fail "make fuzz-build builds with another clang than clang: $(grep cmake "$work/dry")"
 
 # make lint's sources: the DOS, Windows and web programs' too, each with
 # the flags of its own build (a stand-in clang-tidy notes what it is given).
@@ -64,6 +74,24 @@ for case in COMPLEAN.COM:dos:platform/dos/program.cpp compleanno.exe:windows:pla
     grep -Fqx -- "-p $database --quiet $source/$file" "$work/tidy.args" ||
         fail "make lint does not look at $file with its build's flags"
 done
+
+# make lint in a tree configured and never built, as on a fresh clone:
+# what the sources include that the build writes (the table of whole runs
+# as text) is there by the time clang-tidy reads them.
+fresh="$work/fresh tree"
+if cmake -S "$source" -B "$fresh" -DCMAKE_BUILD_TYPE=Release >"$work/fresh.log" 2>&1; then
+    printf '#!/bin/sh
+case "$*" in *tests/run_cases.cpp*) [ -f "%s" ] || echo "no run_cases.inc" >>"%s" ;; esac
+' \
+        "$fresh/tests/run_cases.inc" "$work/fresh.missing" >"$work/fresh-tidy"
+    chmod +x "$work/fresh-tidy"
+    CLANG_TIDY=$work/fresh-tidy sh "$source/scripts/lint" "$fresh" >"$work/fresh.lint" 2>&1 ||
+        fail "lint in a tree never built: $(cat "$work/fresh.lint")"
+    [ ! -e "$work/fresh.missing" ] || fail "lint in a tree never built: clang-tidy found no tests/run_cases.inc"
+    grep -q 'tests/run_cases.cpp' "$fresh/compile_commands.json" || fail "no tests/run_cases.cpp to lint in $fresh"
+else
+    fail "configuring a fresh tree: $(tail -n 20 "$work/fresh.log")"
+fi
 
 # The missing-packages message, for root, a user with sudo and one without.
 tools=$work/tools

@@ -53,6 +53,7 @@ std::string page_action(const std::string& key) {
 struct page_run {
     std::string output;
     std::vector<int> statuses;
+    std::vector<std::size_t> ends;  // where each run's bytes end in output
 };
 
 class RunCasesOnThePage : public testing::TestWithParam<std::string> {};
@@ -117,31 +118,31 @@ TEST_P(RunCasesOnThePage, GiveTheTablesBytesAndStatus) {
         else if (what == "error") ADD_FAILURE() << line;
         else if (current != nullptr && what == "output") current->output = from_hex(rest);
         else if (current != nullptr && what == "status") current->statuses.push_back(std::stoi(rest));
+        else if (current != nullptr && what == "run-end") current->ends.push_back(std::stoul(rest));
     }
-    // The runs of a date wrote one after another: each case's bytes where
-    // the one before it ended.
+    // The runs of a date wrote one after another: each case's bytes are
+    // those written from the end of the run before it to its own end, and
+    // a run that differs shows its own bytes alone.
     for (const std::string& date : dates) {
         const auto found = seen.find(date);
         ASSERT_NE(found, seen.end()) << r.out;
         const page_run& shown = found->second;
-        std::size_t at = 0;
-        bool all_as_expected = true;
         const std::vector<const run_case*>& runs = by_date[date];
+        ASSERT_EQ(shown.ends.size(), runs.size()) << r.out;
+        std::size_t at = 0;
         for (std::size_t i = 0; i < runs.size(); ++i) {
             const run_case& c = *runs[i];
             SCOPED_TRACE(c.where(service::page));
-            const std::string expected = c.output(service::page);
-            const std::string output = shown.output.substr(std::min(at, shown.output.size()), expected.size());
-            EXPECT_EQ(testing::PrintToString(output), testing::PrintToString(expected));
+            const std::size_t end = std::min(shown.ends[i], shown.output.size());
+            ASSERT_LE(at, end) << "the runs' ends out of order";
+            const std::string output = shown.output.substr(at, end - at);
+            EXPECT_EQ(testing::PrintToString(output), testing::PrintToString(c.output(service::page)));
             ASSERT_GT(shown.statuses.size(), i);
             EXPECT_EQ(shown.statuses[i], c.status(service::page));
-            // Past a case that differs, where the next begins is not known.
-            all_as_expected = output == expected;
-            if (!all_as_expected) break;
-            at += expected.size();
+            at = end;
         }
         EXPECT_EQ(shown.statuses.size(), runs.size());
-        if (all_as_expected) EXPECT_EQ(at, shown.output.size()) << "more than the cases wrote";
+        EXPECT_EQ(at, shown.output.size()) << "more than the cases wrote";
     }
 }
 

@@ -67,6 +67,22 @@ int run_detached(const std::vector<std::string>& command) {
     return run_process(argv, options).exit_code;
 }
 
+// The programs as the Wine tests start them: copies in a folder of the
+// tests' own whose name holds a space and a non-ASCII letter, as a user's
+// may, whatever the build tree's path; made by the session below.
+struct wine_programs {
+    std::string exe = COMPLEANNO_EXE;
+    std::string console_probe = CONSOLE_PROBE;
+    std::string nowait_probe = NOWAIT_PROBE;
+    std::string pipe_probe = PIPE_PROBE;
+    std::string command_line_probe = COMMAND_LINE_PROBE;
+};
+wine_programs wine_program;
+
+// This program's own path, for the test that runs some of its tests again
+// under other locales.
+std::string self_path;
+
 class wine_session : public testing::Environment {
 public:
     void SetUp() override {
@@ -74,6 +90,21 @@ public:
         std::filesystem::create_directories(prefix);
         setenv("WINEPREFIX", WINE_PREFIX, 1);
         setenv("WINEDEBUG", "-all", 1);
+        // Wine reads a file name in the locale's character set: in the C
+        // locale (LANG unset) a path with a non-ASCII letter cannot be read
+        // and Wine fails to open the program (c0000135). Debian's paths are
+        // UTF-8, and so is the locale every Wine start is given here,
+        // whatever the caller's.
+        setenv("LC_ALL", "C.UTF-8", 1);
+        const std::filesystem::path copies = prefix.parent_path() / "programmi a b città";
+        std::filesystem::create_directories(copies);
+        for (std::string* program : {&wine_program.exe, &wine_program.console_probe,
+                                     &wine_program.nowait_probe, &wine_program.pipe_probe,
+                                     &wine_program.command_line_probe}) {
+            const std::filesystem::path copy = copies / std::filesystem::path(*program).filename();
+            std::filesystem::copy_file(*program, copy, std::filesystem::copy_options::overwrite_existing);
+            *program = copy.string();
+        }
         // Neither Mono nor Gecko: a console program needs them not, and
         // their installers would ask on a first run.
         setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
@@ -87,15 +118,22 @@ public:
         // still be going on when the tests began. Then no start is to update it: Debian's wine64
         // alone has no 32-bit side, and an update that cannot be finished
         // would be tried again at every start.
+        const std::filesystem::path system_dll = prefix / "drive_c/windows/system32/kernel32.dll";
         if (!std::filesystem::exists(prefix / ".update-timestamp")) {
             run_detached({WINE64, "wineboot", "--init"});
             run_detached({WINESERVER, "-w"});
-            write_file(prefix / ".update-timestamp", "disable\n");
+            // Marked as made only when wineboot put the system's DLLs in
+            // place: a prefix it left without them (as on a busy machine)
+            // would be taken for made by every later run, each failing to
+            // load kernel32.dll (c0000135); unmarked, the next run makes it.
+            if (std::filesystem::exists(system_dll)) {
+                write_file(prefix / ".update-timestamp", "disable\n");
+            }
         }
-        ASSERT_TRUE(std::filesystem::exists(prefix / "drive_c" / "windows")) << "no Wine prefix made";
+        ASSERT_TRUE(std::filesystem::exists(system_dll)) << "no Wine prefix made: no " << system_dll;
         ASSERT_EQ(run_detached({WINESERVER, "-p"}), 0) << "wineserver -p";
         started_ = true;
-        run_detached({WINE64, COMPLEANNO_EXE});  // warm-up
+        run_detached({WINE64, wine_program.exe});  // warm-up
     }
 
     void TearDown() override {
@@ -112,7 +150,7 @@ private:
 };
 
 std::vector<std::string> windows_command(const std::string& date) {
-    return {"sh", FAKED_CLOCK, date, WINE64, COMPLEANNO_EXE};
+    return {"sh", FAKED_CLOCK, date, WINE64, wine_program.exe};
 }
 
 // A shell that runs the program more than once writes this before each
@@ -262,7 +300,7 @@ TEST(WindowsUnderWine, RedirectedInputFromAFileTakesOneLine) {
         const std::vector<std::string> head = {"sh", "-c", then_cat, "sh", input_file.string(),
                                                FAKED_CLOCK, "--forget", "2024-03-01"};
         std::vector<std::string> windows = head;
-        windows.insert(windows.end(), {WINE64, COMPLEANNO_EXE});
+        windows.insert(windows.end(), {WINE64, wine_program.exe});
         std::vector<std::string> native = head;
         native.emplace_back(COMPLEANNO_BINARY);
         expect_same_run(run_with_deadline(windows, {}), run_with_deadline(native, {}));
@@ -312,7 +350,7 @@ TEST(WindowsUnderWine, WriteFaultsAreReportedAsOnLinux) {
             run_with_deadline(redirected(fault.redirection, {COMPLEANNO_BINARY}), in_c);
         ASSERT_EQ(native.exit_code, 74);
         expect_same_run(
-            run_with_deadline(redirected(fault.redirection, {WINE64, COMPLEANNO_EXE}), options),
+            run_with_deadline(redirected(fault.redirection, {WINE64, wine_program.exe}), options),
             native);
     }
 }
@@ -323,7 +361,7 @@ TEST(WindowsUnderWine, WriteFaultsAreReportedAsOnLinux) {
 TEST(WindowsUnderWine, ClosedStandardInputIsAnEmptyLine) {
     process_options options;
     options.close_stdin = true;
-    expect_same_run(run_with_deadline({WINE64, COMPLEANNO_EXE}, options),
+    expect_same_run(run_with_deadline({WINE64, wine_program.exe}, options),
                     run_with_deadline({COMPLEANNO_BINARY}, options));
 }
 
@@ -374,7 +412,7 @@ TEST(WindowsUnderWine, StandardInputNotOpenForReadingIsAnEmptyLine) {
     process_options options;
     options.stdin_fd = write_only;
     const process_result native = run_with_deadline({COMPLEANNO_BINARY}, options);
-    expect_same_run(run_with_deadline({WINE64, COMPLEANNO_EXE}, options), native);
+    expect_same_run(run_with_deadline({WINE64, wine_program.exe}, options), native);
     close(write_only);
 }
 
@@ -451,7 +489,7 @@ TEST(WindowsUnderWine, TwoReadersOfOneInputEachTakeTheirLine) {
                 options.stdin_socket = std::string(source) == "socket";
             }
             const process_result windows =
-                run_with_deadline(two_runs({WINE64, COMPLEANNO_EXE}), options);
+                run_with_deadline(two_runs({WINE64, wine_program.exe}), options);
             if (file >= 0) {
                 ASSERT_EQ(lseek(file, 0, SEEK_SET), 0);
             }
@@ -491,7 +529,7 @@ TEST(WindowsUnderWine, FileGivenBackPast4GiB) {
     };
     const process_result native = run_from_start({COMPLEANNO_BINARY});
     EXPECT_NE(native.out.find("16/07/1991\r\n"), std::string::npos) << native.out;
-    expect_same_run(run_from_start({WINE64, COMPLEANNO_EXE}), native);
+    expect_same_run(run_from_start({WINE64, wine_program.exe}), native);
     std::filesystem::remove(input_file);
 }
 
@@ -505,7 +543,7 @@ TEST(WindowsUnderWine, NowaitPipeIsWaitedFor) {
         SCOPED_TRACE(testing::PrintToString(line));
         process_options options;
         options.input = line;
-        expect_same_run(run_with_deadline({WINE64, NOWAIT_PROBE, COMPLEANNO_EXE}, options),
+        expect_same_run(run_with_deadline({WINE64, wine_program.nowait_probe, wine_program.exe}, options),
                         run_with_deadline({COMPLEANNO_BINARY}, options));
     }
 }
@@ -536,7 +574,7 @@ TEST(WindowsUnderWine, LookedAtPipeLeavesTheByteAfterALoneCr) {
             process_options options;
             options.input = input;
             const process_result windows =
-                run_with_deadline({WINE64, PIPE_PROBE, mode, COMPLEANNO_EXE}, options);
+                run_with_deadline({WINE64, wine_program.pipe_probe, mode, wine_program.exe}, options);
             options.stdin_left_open = std::string(mode) == "open";
             const process_result native = run_with_deadline(
                 {"sh", "-c", "for run in 1 2; do \"$0\"; printf '[%s]' $?; done", COMPLEANNO_BINARY},
@@ -585,7 +623,7 @@ TEST(WindowsUnderWine, OptionsAsOnLinux) {
         "man compleanno", "README.txt"));
     for (const std::vector<std::string>& arguments : cases) {
         SCOPED_TRACE(testing::PrintToString(arguments));
-        std::vector<std::string> windows_argv = {WINE64, COMPLEANNO_EXE};
+        std::vector<std::string> windows_argv = {WINE64, wine_program.exe};
         windows_argv.insert(windows_argv.end(), arguments.begin(), arguments.end());
         std::vector<std::string> native_argv = {COMPLEANNO_BINARY};
         native_argv.insert(native_argv.end(), arguments.begin(), arguments.end());
@@ -613,7 +651,7 @@ TEST(WindowsUnderWine, OptionsOnAFullDevice) {
         SCOPED_TRACE(option);
         process_options options;
         options.stdout_path = "/dev/full";
-        const process_result windows = run_with_deadline({WINE64, COMPLEANNO_EXE, option}, options);
+        const process_result windows = run_with_deadline({WINE64, wine_program.exe, option}, options);
         EXPECT_EQ(windows.err,
                   "compleanno: impossibile scrivere sullo standard output: No space left on device\n");
         EXPECT_EQ(windows.exit_code, 74);
@@ -642,7 +680,7 @@ TEST(WindowsUnderWine, SurrogatesOnTheCommandLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.units));
-        std::vector<std::string> windows_argv = {WINE64, COMMAND_LINE_PROBE, COMPLEANNO_EXE};
+        std::vector<std::string> windows_argv = {WINE64, wine_program.command_line_probe, wine_program.exe};
         windows_argv.insert(windows_argv.end(), c.units.begin(), c.units.end());
         const process_result windows = run_with_deadline(windows_argv, {});
         const process_result native = run_with_deadline({COMPLEANNO_BINARY, c.bytes}, {});
@@ -679,7 +717,7 @@ TEST(WindowsUnderWine, LongRefusalsAsOnLinux) {
         SCOPED_TRACE(std::to_string(argument.size()) + " bytes: " +
                      testing::PrintToString(argument.substr(0, 8)));
         const process_result windows =
-            run_with_deadline({WINE64, COMPLEANNO_EXE, argument}, in_utf8);
+            run_with_deadline({WINE64, wine_program.exe, argument}, in_utf8);
         const process_result native = run_with_deadline({COMPLEANNO_BINARY, argument}, {});
         ASSERT_EQ(native.exit_code, 64);
         EXPECT_EQ(windows.err, with_crlf(native.err));
@@ -966,7 +1004,7 @@ TEST(WindowsUnderWine, ConsoleShowsTheLineAndGetsItsModeBack) {
     for (const ending& e : endings) {
         SCOPED_TRACE(e.name);
         const console_run windows =
-            run_on_console({WINE64, CONSOLE_PROBE, COMPLEANNO_EXE}, e.keys, true, e.shown_before_last);
+            run_on_console({WINE64, wine_program.console_probe, wine_program.exe}, e.keys, true, e.shown_before_last);
         ASSERT_FALSE(windows.timed_out) << windows.out;
         const console_report report = report_of(windows.out);
         EXPECT_EQ(report.status, e.status) << windows.out;
@@ -1039,10 +1077,10 @@ TEST(WindowsUnderWine, CodePageKeysAreKeptAsOnDosAndShownAsLetters) {
             ASSERT_NE(at, std::string::npos) << expected;
             expected.replace(at, c.raw.size(), c.visible);
         }
-        std::vector<std::string> probe = {"env", "LC_ALL=C.UTF-8", WINE64, CONSOLE_PROBE,
+        std::vector<std::string> probe = {"env", "LC_ALL=C.UTF-8", WINE64, wine_program.console_probe,
                                           "--code-page", c.code_page};
         if (c.given[0] != '\0') probe.insert(probe.end(), {"--keys", c.given});
-        probe.emplace_back(COMPLEANNO_EXE);
+        probe.emplace_back(wine_program.exe);
         const console_run piped = run_on_console(probe, c.typed, false);
         ASSERT_FALSE(piped.timed_out) << piped.out;
         EXPECT_EQ(without_probe(piped.out), expected);
@@ -1077,7 +1115,7 @@ TEST(WindowsUnderWine, RedirectedInputOnTheConsoleShowsNoControl) {
     const process_result native = run_with_deadline({COMPLEANNO_BINARY}, options);
     const console_run shown = run_on_console(
         {"sh", "-c", "exec env LC_ALL=C.UTF-8 \"$@\" <\"$0\"", file.string(), WINE64,
-         CONSOLE_PROBE, "--code-page", "850", COMPLEANNO_EXE},
+         wine_program.console_probe, "--code-page", "850", wine_program.exe},
         {}, true);
     ASSERT_FALSE(shown.timed_out) << shown.out;
     EXPECT_EQ(report_of(shown.out).status, in_hexadecimal(native.exit_code)) << shown.out;
@@ -1096,7 +1134,7 @@ TEST(WindowsUnderWine, RedirectedInputOnTheConsoleShowsNoControl) {
 TEST(WindowsUnderWine, ALoneEscIsKeptAsOnLinux) {
     const console_run native = run_on_console({COMPLEANNO_BINARY}, {"1", "\x1b", "\r"}, false);
     const console_run windows = run_on_console(
-        {WINE64, CONSOLE_PROBE, "--keys", "u+0031,esc,u+000d", COMPLEANNO_EXE}, {}, false);
+        {WINE64, wine_program.console_probe, "--keys", "u+0031,esc,u+000d", wine_program.exe}, {}, false);
     ASSERT_FALSE(native.timed_out);
     ASSERT_FALSE(windows.timed_out) << windows.out;
     EXPECT_EQ(without_probe(windows.out), native.out);
@@ -1129,7 +1167,7 @@ TEST(WindowsUnderWine, SurrogatePairsAndHeldKeysAsOnLinux) {
         const console_run native =
             run_on_console({"env", "LC_ALL=C.UTF-8", COMPLEANNO_BINARY}, c.typed, false);
         const console_run windows = run_on_console(
-            {WINE64, CONSOLE_PROBE, "--code-page", "65001", "--keys", c.given, COMPLEANNO_EXE}, {},
+            {WINE64, wine_program.console_probe, "--code-page", "65001", "--keys", c.given, wine_program.exe}, {},
             false);
         ASSERT_FALSE(native.timed_out);
         ASSERT_FALSE(windows.timed_out) << windows.out;
@@ -1148,8 +1186,8 @@ TEST(WindowsUnderWine, SurrogatePairsAndHeldKeysAsOnLinux) {
 // terminal's, so that is not tested here.)
 TEST(WindowsUnderWine, ConsoleLeavesLineInputBeforeThePromptIsWritten) {
     const console_run run = run_on_console(
-        {WINE64, CONSOLE_PROBE, "--keys", "u+0031,u+0008,u+0032,u+000d", "--hold-output", "1",
-         COMPLEANNO_EXE},
+        {WINE64, wine_program.console_probe, "--keys", "u+0031,u+0008,u+0032,u+000d", "--hold-output", "1",
+         wine_program.exe},
         {}, false);
     ASSERT_FALSE(run.timed_out) << run.out;
     const std::string mark = "probe:held:mode=";
@@ -1166,8 +1204,8 @@ TEST(WindowsUnderWine, ConsoleLeavesLineInputBeforeThePromptIsWritten) {
 // whole, both cells.
 TEST(WindowsUnderWine, ACharacterBeyondUFFFFIsErasedWholeOnTheConsole) {
     const console_run shown = run_on_console(
-        {"env", "LC_ALL=C.UTF-8", WINE64, CONSOLE_PROBE, "--code-page", "65001", "--keys",
-         "u+0031,u+d800,u+dc00,u+0008,u+0032,u+000d", COMPLEANNO_EXE},
+        {"env", "LC_ALL=C.UTF-8", WINE64, wine_program.console_probe, "--code-page", "65001", "--keys",
+         "u+0031,u+d800,u+dc00,u+0008,u+0032,u+000d", wine_program.exe},
         {}, true);
     ASSERT_FALSE(shown.timed_out) << shown.out;
     const std::vector<std::string> rows = rendered(shown.out);
@@ -1204,7 +1242,7 @@ TEST(WindowsUnderWine, RedirectedBackspaceOnTheConsoleTakesBackWhatShowed) {
         const process_result native = run_with_deadline({COMPLEANNO_BINARY}, options);
         const console_run shown = run_on_console(
             {"sh", "-c", "exec env LC_ALL=C.UTF-8 \"$@\" <\"$0\"", file.string(), WINE64,
-             CONSOLE_PROBE, "--code-page", c.code_page, COMPLEANNO_EXE},
+             wine_program.console_probe, "--code-page", c.code_page, wine_program.exe},
             {}, true);
         ASSERT_FALSE(shown.timed_out) << shown.out;
         EXPECT_EQ(report_of(shown.out).status, in_hexadecimal(native.exit_code)) << shown.out;
@@ -1221,7 +1259,7 @@ TEST(WindowsUnderWine, RefusalOnTheConsoleShowsItsCharacters) {
     // Wine reads the argument's bytes in the locale's character set: UTF-8
     // whatever the caller's.
     const console_run windows = run_on_console(
-        {"env", "LC_ALL=C.UTF-8", WINE64, COMPLEANNO_EXE, "\x1b]2;x\a \xc3\xa9\xe2\x82\xac"}, {},
+        {"env", "LC_ALL=C.UTF-8", WINE64, wine_program.exe, "\x1b]2;x\a \xc3\xa9\xe2\x82\xac"}, {},
         true);
     ASSERT_FALSE(windows.timed_out) << windows.out;
     EXPECT_EQ(windows.exit_code, 64);
@@ -1271,8 +1309,52 @@ TEST(WineStart, AFailedStartIsToldFromTheProgramsOwnOutcomes) {
         r.err = c.err;
         r.timed_out = c.timed_out;
         const std::vector<std::string> argv =
-            c.under_wine ? two_runs({WINE64, COMPLEANNO_EXE}) : two_runs({COMPLEANNO_BINARY});
+            c.under_wine ? two_runs({WINE64, wine_program.exe}) : two_runs({COMPLEANNO_BINARY});
         EXPECT_EQ(is_failed_wine_start(argv, r), c.failed_start);
+    }
+}
+
+// The tests that take the programs' paths and the zip's, run again by
+// this program under each locale a user may have: LANG and LC_ALL unset,
+// C, and it_IT.UTF-8 (made with localedef in a folder of the test's own),
+// from a current folder whose name holds a space and a non-ASCII letter,
+// as ctest's is in such a clone (Wine, in the C locale, could not start a
+// program there). The paths hold them too, whatever the build tree's.
+TEST(WindowsUnderWine, PathsWithASpaceAndAnAccentInAnyLocale) {
+    const std::filesystem::path locales = std::filesystem::path(WINE_PREFIX).parent_path() / "locales a b città";
+    std::filesystem::remove_all(locales);
+    std::filesystem::create_directories(locales);
+    const process_result made =
+        run_process({"localedef", "-i", "it_IT", "-f", "UTF-8", (locales / "it_IT.UTF-8").string()}, {});
+    ASSERT_EQ(made.exit_code, 0) << "localedef cannot make it_IT.UTF-8 (make deps installs locales "
+                                    "and libc-l10n): "
+                                 << made.err;
+    const std::vector<std::string> unset = {"env",        "-u", "LANG",        "-u", "LC_ALL", "-u",
+                                            "LC_CTYPE",   "-u", "LC_MESSAGES", "-u", "LANGUAGE"};
+    const struct {
+        const char* name;
+        std::vector<std::string> assignments;
+    } cases[] = {
+        {"LANG and LC_ALL unset", {}},
+        {"C", {"LC_ALL=C"}},
+        {"it_IT.UTF-8", {"LOCPATH=" + locales.string(), "LANG=it_IT.UTF-8"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> argv = {"sh", "-c", "cd \"$1\" && shift && exec \"$@\"", "sh",
+                                         locales.string()};
+        argv.insert(argv.end(), unset.begin(), unset.end());
+        argv.insert(argv.end(), c.assignments.begin(), c.assignments.end());
+        argv.insert(argv.end(), {self_path, "--under-wine",
+                                 "--gtest_filter=WindowsUnderWine.RunCasesFromAPipe:"
+                                 "WindowsUnderWine.SurrogatesOnTheCommandLine:"
+                                 "WindowsUnderWine.ClosedStandardInputIsAnEmptyLine:"
+                                 "WindowsZip.HoldsTheProgramTheReadmeAndTheLicence"});
+        process_options options;
+        options.timeout_seconds = 10 * patience_seconds;
+        const process_result r = run_process(argv, options);
+        EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find("[  PASSED  ] 4 tests."), std::string::npos) << r.out;
     }
 }
 
@@ -1336,14 +1418,23 @@ TEST(WindowsExecutable, CarriesItsVersionAndProductName) {
     }
 }
 
+// Unpacked as a user would, from a folder whose name holds a space and a
+// non-ASCII letter: cmake reads the archive's name in the locale's
+// character set, and in the C locale it opens nothing there and still
+// ends with 0; the name is UTF-8, and so is the locale it is given.
 TEST(WindowsZip, HoldsTheProgramTheReadmeAndTheLicence) {
-    const std::filesystem::path dir = std::filesystem::path(WINE_PREFIX).parent_path() / "unzipped";
-    std::filesystem::remove_all(dir);
+    const std::filesystem::path scratch = std::filesystem::path(WINE_PREFIX).parent_path() / "zip a b città";
+    const std::filesystem::path dir = scratch / "unzipped";
+    std::filesystem::remove_all(scratch);
     std::filesystem::create_directories(dir);
+    const std::filesystem::path zip = scratch / std::filesystem::path(WINDOWS_ZIP).filename();
+    std::filesystem::copy_file(WINDOWS_ZIP, zip);
+    process_options in_utf8;
+    in_utf8.env = {"LC_ALL=C.UTF-8"};
     const process_result unpacked =
         run_process({"sh", "-c", "cd \"$1\" && exec \"$2\" -E tar xf \"$3\"", "sh", dir.string(),
-                     CMAKE_COMMAND, WINDOWS_ZIP},
-                    {});
+                     CMAKE_COMMAND, zip.string()},
+                    in_utf8);
     ASSERT_EQ(unpacked.exit_code, 0) << unpacked.err;
     const std::filesystem::path top = dir / WINDOWS_ZIP_TOP;
     std::vector<std::string> names;
@@ -1457,6 +1548,7 @@ TEST(WindowsZip, IsTheSameBytesFromOneCommit) {
 // because the cross compiler is missing, or, for the Wine tests, no Wine.
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    self_path = std::filesystem::canonical("/proc/self/exe").string();
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--under-wine") {
             wine_wanted = true;

@@ -13,16 +13,62 @@
 #include <cstdlib>
 #include <string>
 
+#include <climits>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include "tests/fake_services.hpp"
+
+// The prompt the program writes. The test of the failure report builds
+// this target expecting another, so that every input fails.
+#ifndef FUZZ_EXPECTED_PROMPT
+#define FUZZ_EXPECTED_PROMPT "Dammi la tua data di nascita (gg/mm/aaaa): "
+#endif
 
 namespace {
 
+// The input of the run under way, for the report of a failure.
+const std::uint8_t* input_data = nullptr;
+std::size_t input_size = 0;
+
+// A path as one word of sh: in single quotes, each quote closed, escaped
+// and opened again.
+std::string quoted(const char* path) {
+    std::string word = "'";
+    for (const char* c = path; *c != '\0'; ++c) {
+        word += *c == '\'' ? std::string("'\\''") : std::string(1, *c);
+    }
+    return word + "'";
+}
+
+// Says what failed and the output in hex, writes the input to a file of
+// its own in the current folder and prints the command that replays it
+// (this program given the file), then aborts, as libFuzzer expects.
 [[noreturn]] void fail(const char* what, const std::string& output) {
     std::fprintf(stderr, "fuzz_dialogue: %s\noutput: ", what);
     for (const char c : output) {
         std::fprintf(stderr, "\\x%02x", static_cast<unsigned char>(c));
     }
     std::fprintf(stderr, "\n");
+    char name[] = "fuzz-failure-XXXXXX";
+    const int file = mkstemp(name);
+    std::size_t written = 0;
+    while (file >= 0 && written < input_size) {
+        const ssize_t n = write(file, input_data + written, input_size - written);
+        if (n <= 0) break;
+        written += static_cast<std::size_t>(n);
+    }
+    char path[PATH_MAX];
+    char self[PATH_MAX];
+    const ssize_t self_size = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (file < 0 || close(file) != 0 || written != input_size || realpath(name, path) == nullptr ||
+        self_size <= 0) {
+        std::fprintf(stderr, "fuzz_dialogue: the input could not be written to a file\n");
+    } else {
+        self[self_size] = '\0';
+        std::fprintf(stderr, "fuzz_dialogue: the input is in %s\nreplay it with: %s %s\n", path,
+                     quoted(self).c_str(), quoted(path).c_str());
+    }
     std::abort();
 }
 
@@ -221,6 +267,8 @@ void check_answer(const scripted_run& run, const std::string& rest, const fields
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    input_data = data;
+    input_size = size;
     const system_date now = today_from(data, size);
     std::string keys;
     for (std::size_t i = 4; i < size && data[i] != '\r'; ++i) {
@@ -229,7 +277,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const scripted_run run = run_scripted(keys, now);
 
     const std::string line = keys.substr(0, 15);
-    const std::string echo = "\r\nDammi la tua data di nascita (gg/mm/aaaa): " + line + "\r\r\n";
+    const std::string echo = "\r\n" FUZZ_EXPECTED_PROMPT + line + "\r\r\n";
     if (run.output.compare(0, echo.size(), echo) != 0) {
         fail("the prompt and the echo are not what was typed", run.output);
     }

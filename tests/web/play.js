@@ -7,6 +7,8 @@
 //   case NAME             a case begins
 //   output HEX            every byte the program wrote to the screen
 //   status N              the exit status of each run, in order
+//   run-end N             for each run, in order, how many of the output's
+//                         bytes had been written when it ended
 //   bells N               the bells the screen rang
 //   row HEX               each row of the screen, as drawn (UTF-8)
 //   label HEX             the text input's label, read to a screen reader
@@ -199,6 +201,7 @@ async function playCase(page, url, entry) {
   // Waits for the first prompt: the page asks at once, with no click.
   await page.waitForFunction(() => window.compleanno && window.compleanno.written > 0 &&
     document.activeElement === document.getElementById('line'));
+  const ends = [];
   for (let run = 0; run < entry.runs.length; run++) {
     if (run > 0) {
       const before = await shown();
@@ -207,6 +210,7 @@ async function playCase(page, url, entry) {
     }
     for (const typed of entry.runs[run]) await press(page, typed);
     await page.waitForFunction((n) => window.compleanno.runs === n, {}, run + 1);
+    ends.push(await shown());
   }
   if (entry.pictured) {
     // The flash of a bell, if any, is over, and the frame after the answer
@@ -218,6 +222,7 @@ async function playCase(page, url, entry) {
   }
   const seen = await page.evaluate(() => ({
     output: window.compleanno.output,
+    written: window.compleanno.written,
     statuses: window.compleanno.statuses,
     bells: window.compleanno.bells,
     rows: window.compleanno.rows(),
@@ -231,6 +236,8 @@ async function playCase(page, url, entry) {
   say('case ' + entry.name);
   say('output ' + Buffer.from(seen.output).toString('hex'));
   for (const status of seen.statuses) say('status ' + status);
+  // Counted from the first byte the output still holds.
+  for (const end of ends) say('run-end ' + (end - (seen.written - seen.output.length)));
   say('bells ' + seen.bells);
   for (const row of seen.rows) say('row ' + hex(row));
   say('label ' + hex(seen.label));
