@@ -1400,22 +1400,35 @@ TEST(WindowsExecutable, GivesAFileBackWithSetFilePointerEx) {
     EXPECT_EQ(names, std::vector<std::string>{"SetFilePointerEx"}) << dump.out;
 }
 
-// The version resource as Windows shows it in the file's properties, read
-// back from the .exe: the file and product version from the project's,
-// the product's name, in Italian.
-TEST(WindowsExecutable, CarriesItsVersionAndProductName) {
+// The version resource as Windows' Properties dialog and installers read
+// it, read back from the .exe: the file and product version from the
+// project's, in Italian, and each string of its table, the whole table
+// and nothing else.
+TEST(WindowsExecutable, CarriesItsVersionResource) {
     const process_result resources = run_process({WINDRES, "-i", COMPLEANNO_EXE, "-O", "rc"}, {});
     ASSERT_EQ(resources.exit_code, 0) << resources.err;
     const std::string numbers = COMPLEANNO_VERSION_NUMBERS;
     for (const std::string& line : std::vector<std::string>{
              "LANGUAGE 16, 1\n", "1 VERSIONINFO\n", " FILEVERSION " + numbers + "\n",
-          " PRODUCTVERSION " + numbers + "\n", "    BLOCK \"041004B0\"\n",
-          // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): the version is part of the line.
-          "      VALUE \"FileVersion\", \"" COMPLEANNO_VERSION "\"\n",
-          "      VALUE \"ProductName\", \"compleanno\"\n",
-          "    VALUE \"Translation\", 0x410, 1200\n"}) {
+             " PRODUCTVERSION " + numbers + "\n", "    VALUE \"Translation\", 0x410, 1200\n"}) {
         EXPECT_NE(resources.out.find(line), std::string::npos) << line << "in\n" << resources.out;
     }
+    const std::string version = COMPLEANNO_VERSION;
+    const std::string table =
+        "    BLOCK \"041004B0\"\n"
+        "    BEGIN\n"
+        "      VALUE \"CompanyName\", \"the compleanno developers\"\n"
+        "      VALUE \"FileDescription\", \"compleanno - quanti anni compirai e tra quanti giorni\"\n"
+        "      VALUE \"FileVersion\", \"" + version + "\"\n"
+        "      VALUE \"InternalName\", \"compleanno\"\n"
+        "      VALUE \"LegalCopyright\", \"Copyright (c) 2026 the compleanno developers\"\n"
+        "      VALUE \"OriginalFilename\", \"compleanno.exe\"\n"
+        "      VALUE \"ProductName\", \"compleanno\"\n"
+        "      VALUE \"ProductVersion\", \"" + version + "\"\n"
+        "    END\n";
+    const std::size_t at = resources.out.find("    BLOCK \"041004B0\"\n");
+    ASSERT_NE(at, std::string::npos) << resources.out;
+    EXPECT_EQ(resources.out.substr(at, resources.out.find("    END\n", at) + 8 - at), table);
 }
 
 // Unpacked as a user would, from a folder whose name holds a space and a
