@@ -1380,6 +1380,45 @@ TEST(WindowsExecutable, IsAConsoleProgramForX86_64ThatImportsKernel32Alone) {
     EXPECT_EQ(dlls, std::vector<std::string>{"KERNEL32.dll"});
 }
 
+// The sections compleanno.ld lays out, with their flags: the code alone
+// executable, and not writable; the strings and the import tables in
+// .rdata, read-only and not executable; the zeroed data taking no room in
+// the file; the resource in .rsrc, where the tools look for it. Loaded at
+// any address (DYNAMIC_BASE, and nothing marks its relocations as
+// stripped), with high-entropy addresses and no execution of data.
+TEST(WindowsExecutable, KeepsItsCodeAloneExecutableAndItsDataNot) {
+    process_options options;
+    options.env = {"LC_ALL=C"};
+    const process_result headers = run_process({OBJDUMP, "-h", COMPLEANNO_EXE}, options);
+    ASSERT_EQ(headers.exit_code, 0) << headers.err;
+    std::vector<std::string> sections;
+    std::istringstream lines(headers.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string index, name;
+        std::string flags;
+        if (words >> index >> name && index.find_first_not_of("0123456789") == std::string::npos &&
+            std::getline(lines, flags)) {
+            sections.push_back(name + ":" + flags.substr(flags.find_first_not_of(' ')));
+        }
+    }
+    EXPECT_EQ(sections, (std::vector<std::string>{
+                            ".text:CONTENTS, ALLOC, LOAD, READONLY, CODE",
+                            ".rdata:CONTENTS, ALLOC, LOAD, READONLY, DATA",
+                            ".bss:ALLOC",
+                            ".rsrc:CONTENTS, ALLOC, LOAD, DATA",
+                        }))
+        << headers.out;
+    const process_result dump = objdump_p();
+    ASSERT_EQ(dump.exit_code, 0) << dump.err;
+    for (const char* line : {"There is an import table in .rdata at ", "DllCharacteristics\t00000160\n",
+                             "\t\t\t\t\tHIGH_ENTROPY_VA\n", "\t\t\t\t\tDYNAMIC_BASE\n",
+                             "\t\t\t\t\tNX_COMPAT\n"}) {
+        EXPECT_NE(dump.out.find(line), std::string::npos) << line << "in\n" << dump.out;
+    }
+    EXPECT_EQ(dump.out.find("relocations stripped"), std::string::npos) << dump.out;
+}
+
 // SetFilePointer, given no high part, fails on Windows for a place past
 // 4 GiB; Wine's is lenient there, so under Wine the give-back past 4 GiB
 // passes either way, and what the program imports is what shows it.
