@@ -105,6 +105,9 @@ TEST(PeHeaders, MovesTheHeadersAndKeepsEverythingElse) {
     // Run again on its own output, it changes nothing.
     std::filesystem::create_directories(runs);
     const std::filesystem::path again = runs / "again.exe";
+    // A file it writes anew, whose mode it sets: not one left by a run
+    // before, whose mode a rewrite keeps.
+    std::filesystem::remove(again);
     const process_result rerun = run_process({PE_HEADERS, COMPLEANNO_EXE, again.string()}, {});
     ASSERT_EQ(rerun.exit_code, 0) << rerun.err;
     EXPECT_TRUE(read_file(again) == out);
