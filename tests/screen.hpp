@@ -16,16 +16,26 @@ struct screen {
 // block the tests use (U+3000 to U+9FFF).
 inline bool is_wide(unsigned char lead) { return lead >= 0xE3 && lead <= 0xE9; }
 
+// Whether the UTF-8 character that lead and next start is a combining mark
+// (U+0300 to U+036F, CC 80 to CD AF): it takes no cell, and joins the one
+// before it.
+inline bool is_combining(unsigned char lead, unsigned char next) {
+    return lead == 0xCC || (lead == 0xCD && next <= 0xAF);
+}
+
 // A terminal of unbounded width: printable characters overwrite the cell
 // under the cursor, CR goes to column 0, LF one row down, BS one column left;
 // a UTF-8 character takes one cell, a CJK one two, and writing over either
-// of those blanks both. Other control bytes move nothing.
+// of those blanks both; a combining mark joins the cell before it. Other
+// control bytes move nothing.
 inline screen render(const std::string& output) {
     std::vector<std::vector<std::string>> cells(1);
     std::size_t row = 0, column = 0;
     screen shown;
-    for (const char ch : output) {
+    for (std::size_t i = 0; i < output.size(); ++i) {
+        const char ch = output[i];
         const auto c = static_cast<unsigned char>(ch);
+        const auto next = static_cast<unsigned char>(i + 1 < output.size() ? output[i + 1] : 0);
         if (c == '\r') {
             column = 0;
         } else if (c == '\n') {
@@ -35,7 +45,7 @@ inline screen render(const std::string& output) {
         } else if (c == '\a') {
             ++shown.bells;
         } else if (c < 32 || c == 127) {
-        } else if ((c & 0xC0) == 0x80 && column > 0) {
+        } else if (((c & 0xC0) == 0x80 || is_combining(c, next)) && column > 0) {
             const std::size_t at = cells[row][column - 1].empty() ? column - 2 : column - 1;
             cells[row][at] += ch;
         } else {

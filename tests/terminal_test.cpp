@@ -23,6 +23,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,12 @@ TEST(ScreenRenderer, RendersWhatATerminalShows) {
               (std::vector<std::string>{" -\xe4\xb8\xad"}));
     EXPECT_EQ(render("a\xe4\xb8\xad\b\b  \b\bb").rows, (std::vector<std::string>{"ab"}));
     EXPECT_EQ(render("a\xe4\xb8\xad\b \bb").rows, (std::vector<std::string>{"a b"}));
+    // A combining mark joins the cell before it, a wide one's too, and
+    // leaves with it.
+    EXPECT_EQ(render("e\xcc\x81x\b\b-").rows, (std::vector<std::string>{"-x"}));
+    EXPECT_EQ(render("\xe4\xb8\xad\xcd\xaf\b\b-").rows, (std::vector<std::string>{"-"}));
+    // U+0370, just past the marks, takes a cell of its own.
+    EXPECT_EQ(render("e\xcd\xb0\b-").rows, (std::vector<std::string>{"e-"}));
 }
 
 // --- the terminal settings -------------------------------------------------
@@ -1671,11 +1678,35 @@ private:
 
 const char* const shells[] = {"dash", "zsh", "bash"};
 
+// Whether a program of that name is on PATH; the test packages bring the
+// shells, and a shell not there skips the test, as a missing tool does.
+bool on_path(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+    for (std::size_t start = 0; start <= dirs.size();) {
+        const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+        const std::string dir = dirs.substr(start, end - start);
+        if (access(((dir.empty() ? "." : dir) + "/" + name).c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+class UnderEachShell : public Terminal {
+protected:
+    void SetUp() override {
+        Terminal::SetUp();
+        for (const char* shell : shells) {
+            if (!on_path(shell)) GTEST_SKIP() << shell << " not found (make deps installs it)";
+        }
+    }
+};
+
 // At a shell's prompt between Ctrl-Z and fg, stty changes the interrupt
 // key and the output's line ends: the program edits on those settings
 // after fg and leaves them so at its end, whether the shell restores a
 // copy of its own afterwards (bash) or not (dash, zsh).
-TEST_F(Terminal, UnderEachShellSttyWhileStoppedIsKept) {
+TEST_F(UnderEachShell, SttyWhileStoppedIsKept) {
     for (const char* shell : shells) {
         SCOPED_TRACE(shell);
         shell_session session(shell);
@@ -1712,7 +1743,7 @@ TEST_F(Terminal, UnderEachShellSttyWhileStoppedIsKept) {
 // goes away: the echo of the next key meets the closed pipe, and the run
 // ends by SIGPIPE (141 in the shell), as a filter does, with nothing on
 // standard error and the terminal given back.
-TEST_F(Terminal, UnderEachShellAPipeClosedBehindTheEchoEndsAsBySigpipe) {
+TEST_F(UnderEachShell, APipeClosedBehindTheEchoEndsAsBySigpipe) {
     for (const char* shell : shells) {
         SCOPED_TRACE(shell);
         shell_session session(shell);

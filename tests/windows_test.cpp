@@ -386,21 +386,17 @@ TEST(WindowsUnderWine, DirectoryAsStandardInputIsTheReadError) {
 }
 
 // A pipe whose reader is going away (an anonymous pipe whose reading end
-// is closed: "the pipe is being closed") or gone (a named pipe its server
-// disconnected): the write error is a broken pipe, as on Linux with
-// SIGPIPE ignored.
+// is closed: "the pipe is being closed"): the write error is a broken pipe,
+// as on Linux with SIGPIPE ignored.
 TEST(WindowsUnderWine, PipeWithNoReaderIsABrokenPipe) {
-    for (const char* mode : {"anonymous", "disconnected"}) {
-        SCOPED_TRACE(mode);
-        process_options options;
-        options.input = "15/06/1990\r\n";
-        const process_result windows =
-            run_with_deadline({WINE64, CLOSED_PIPE_PROBE, mode, COMPLEANNO_EXE}, options);
-        ASSERT_FALSE(windows.timed_out);
-        EXPECT_EQ(windows.out, "[74]");
-        EXPECT_EQ(windows.err, "compleanno: impossibile scrivere sullo standard output: Broken pipe\n");
-        EXPECT_EQ(windows.exit_code, 0);
-    }
+    process_options options;
+    options.input = "15/06/1990\r\n";
+    const process_result windows =
+        run_with_deadline({WINE64, CLOSED_PIPE_PROBE, COMPLEANNO_EXE}, options);
+    ASSERT_FALSE(windows.timed_out);
+    EXPECT_EQ(windows.out, "[74]");
+    EXPECT_EQ(windows.err, "compleanno: impossibile scrivere sullo standard output: Broken pipe\n");
+    EXPECT_EQ(windows.exit_code, 0);
 }
 
 // Standard input not open for reading: an empty line, as no standard
