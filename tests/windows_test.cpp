@@ -1376,6 +1376,45 @@ TEST(WindowsExecutable, IsAConsoleProgramForX86_64ThatImportsKernel32Alone) {
     EXPECT_EQ(dlls, std::vector<std::string>{"KERNEL32.dll"});
 }
 
+// The sections compleanno.ld lays out, with their flags: the code alone
+// executable, and not writable; the strings and the import tables in
+// .rdata, read-only and not executable; the zeroed data taking no room in
+// the file; the resource in .rsrc, where the tools look for it. Loaded at
+// any address (DYNAMIC_BASE, and nothing marks its relocations as
+// stripped), with high-entropy addresses and no execution of data.
+TEST(WindowsExecutable, KeepsItsCodeAloneExecutableAndItsDataNot) {
+    process_options options;
+    options.env = {"LC_ALL=C"};
+    const process_result headers = run_process({OBJDUMP, "-h", COMPLEANNO_EXE}, options);
+    ASSERT_EQ(headers.exit_code, 0) << headers.err;
+    std::vector<std::string> sections;
+    std::istringstream lines(headers.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string index, name;
+        std::string flags;
+        if (words >> index >> name && index.find_first_not_of("0123456789") == std::string::npos &&
+            std::getline(lines, flags)) {
+            sections.push_back(name + ":" + flags.substr(flags.find_first_not_of(' ')));
+        }
+    }
+    EXPECT_EQ(sections, (std::vector<std::string>{
+                            ".text:CONTENTS, ALLOC, LOAD, READONLY, CODE",
+                            ".rdata:CONTENTS, ALLOC, LOAD, READONLY, DATA",
+                            ".bss:ALLOC",
+                            ".rsrc:CONTENTS, ALLOC, LOAD, DATA",
+                        }))
+        << headers.out;
+    const process_result dump = objdump_p();
+    ASSERT_EQ(dump.exit_code, 0) << dump.err;
+    for (const char* line : {"There is an import table in .rdata at ", "DllCharacteristics\t00000160\n",
+                             "\t\t\t\t\tHIGH_ENTROPY_VA\n", "\t\t\t\t\tDYNAMIC_BASE\n",
+                             "\t\t\t\t\tNX_COMPAT\n"}) {
+        EXPECT_NE(dump.out.find(line), std::string::npos) << line << "in\n" << dump.out;
+    }
+    EXPECT_EQ(dump.out.find("relocations stripped"), std::string::npos) << dump.out;
+}
+
 // SetFilePointer, given no high part, fails on Windows for a place past
 // 4 GiB; Wine's is lenient there, so under Wine the give-back past 4 GiB
 // passes either way, and what the program imports is what shows it.
@@ -1396,22 +1435,35 @@ TEST(WindowsExecutable, GivesAFileBackWithSetFilePointerEx) {
     EXPECT_EQ(names, std::vector<std::string>{"SetFilePointerEx"}) << dump.out;
 }
 
-// The version resource as Windows shows it in the file's properties, read
-// back from the .exe: the file and product version from the project's,
-// the product's name, in Italian.
-TEST(WindowsExecutable, CarriesItsVersionAndProductName) {
+// The version resource as Windows' Properties dialog and installers read
+// it, read back from the .exe: the file and product version from the
+// project's, in Italian, and each string of its table, the whole table
+// and nothing else.
+TEST(WindowsExecutable, CarriesItsVersionResource) {
     const process_result resources = run_process({WINDRES, "-i", COMPLEANNO_EXE, "-O", "rc"}, {});
     ASSERT_EQ(resources.exit_code, 0) << resources.err;
     const std::string numbers = COMPLEANNO_VERSION_NUMBERS;
     for (const std::string& line : std::vector<std::string>{
              "LANGUAGE 16, 1\n", "1 VERSIONINFO\n", " FILEVERSION " + numbers + "\n",
-          " PRODUCTVERSION " + numbers + "\n", "    BLOCK \"041004B0\"\n",
-          // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): the version is part of the line.
-          "      VALUE \"FileVersion\", \"" COMPLEANNO_VERSION "\"\n",
-          "      VALUE \"ProductName\", \"compleanno\"\n",
-          "    VALUE \"Translation\", 0x410, 1200\n"}) {
+             " PRODUCTVERSION " + numbers + "\n", "    VALUE \"Translation\", 0x410, 1200\n"}) {
         EXPECT_NE(resources.out.find(line), std::string::npos) << line << "in\n" << resources.out;
     }
+    const std::string version = COMPLEANNO_VERSION;
+    const std::string table =
+        "    BLOCK \"041004B0\"\n"
+        "    BEGIN\n"
+        "      VALUE \"CompanyName\", \"the compleanno developers\"\n"
+        "      VALUE \"FileDescription\", \"compleanno - quanti anni compirai e tra quanti giorni\"\n"
+        "      VALUE \"FileVersion\", \"" + version + "\"\n"
+        "      VALUE \"InternalName\", \"compleanno\"\n"
+        "      VALUE \"LegalCopyright\", \"Copyright (c) 2026 the compleanno developers\"\n"
+        "      VALUE \"OriginalFilename\", \"compleanno.exe\"\n"
+        "      VALUE \"ProductName\", \"compleanno\"\n"
+        "      VALUE \"ProductVersion\", \"" + version + "\"\n"
+        "    END\n";
+    const std::size_t at = resources.out.find("    BLOCK \"041004B0\"\n");
+    ASSERT_NE(at, std::string::npos) << resources.out;
+    EXPECT_EQ(resources.out.substr(at, resources.out.find("    END\n", at) + 8 - at), table);
 }
 
 // Unpacked as a user would, from a folder whose name holds a space and a

@@ -1,11 +1,15 @@
 /* SPDX-License-Identifier: MIT */
-/* compleanno.exe's sections. Each section takes its own 512 bytes or more
-   in the file, and the headers take 1,024 bytes as soon as there are more
-   than three; so the read-only data and the import tables share .text
-   (the loader makes the import address table writable while it fills
-   it), the zeroed data is .bss, which takes no room in the file, and the
-   version resource is .rsrc, where Windows looks for it. No C runtime:
-   no constructors, no thread-local data, no runtime relocations. */
+/* compleanno.exe's sections: the code alone in .text, the only section
+   that may run; the read-only data and the import tables in .rdata, as
+   Microsoft's linker keeps them (the loader makes the import address table
+   writable while it fills it, and read-only again); the zeroed data in
+   .bss, which takes no room in the file; the version resource in .rsrc,
+   where Windows and the tools that read it look. Four sections, so that
+   the headers fit in 512 bytes once pe_headers.cpp has moved them into
+   the room of the DOS program. No C runtime: no constructors, no
+   thread-local data, and no absolute addresses, so no base relocations;
+   the import tables' symbols below are the ones ld reads for the import
+   directory, since it finds no .idata section. */
 OUTPUT_FORMAT(pei-x86-64)
 SECTIONS
 {
@@ -16,19 +20,24 @@ SECTIONS
     *(.text)
     *(SORT(.text$*))
     *(.text.*)
+  }
+  .rdata BLOCK(__section_alignment__) :
+  {
     *(.rdata)
     *(SORT(.rdata$*))
     /* The import tables, in the order the loader reads them; the zeroes
-       end the list of DLLs. */
-    . = ALIGN(8);
+       after the last descriptor end the list of DLLs. */
+    . = ALIGN(4);
+    ".idata$2" = ABSOLUTE(. - __image_base__);
     KEEP (SORT(*)(.idata$2))
     KEEP (SORT(*)(.idata$3))
     LONG (0); LONG (0); LONG (0); LONG (0); LONG (0);
     . = ALIGN(8);
+    ".idata$4" = ABSOLUTE(. - __image_base__);
     KEEP (SORT(*)(.idata$4))
-    __IAT_start__ = .;
+    ".idata$5" = ABSOLUTE(. - __image_base__);
     SORT(*)(.idata$5)
-    __IAT_end__ = .;
+    ".idata$6" = ABSOLUTE(. - __image_base__);
     KEEP (SORT(*)(.idata$6))
     KEEP (SORT(*)(.idata$7))
   }
