@@ -847,11 +847,16 @@ async function measureNarrow(page, url) {
   // directory, and a socket's path holds 107 bytes at most: below a build
   // tree too deep for that, it is given a short temporary directory under
   // /tmp instead, removed at the end.
+  //
+  // The browser reads its profile's path in the locale's encoding: in the
+  // C locale Chromium cannot open the service worker's storage below a
+  // folder whose name holds a letter beyond ASCII, so it is given UTF-8.
+  options.env = Object.assign({}, process.env, { LC_ALL: 'C.UTF-8' });
   let shortTemp;
   const socket = path.join(os.tmpdir(), 'org.chromium.Chromium.XXXXXX', 'SingletonSocket');
   if (!firefox && Buffer.byteLength(socket) > 107) {
     shortTemp = fs.mkdtempSync('/tmp/compleanno-chromium-');
-    options.env = Object.assign({}, process.env, { TMPDIR: shortTemp });
+    options.env.TMPDIR = shortTemp;
   }
   let browser;
   let server;
