@@ -288,17 +288,21 @@ TEST(WindowsUnderWine, RedirectedInputFromAPipe) {
 }
 
 // From a file, with cat after the program on the same open file: what cat
-// prints shows where the program left off, one line in.
+// prints shows where the program left off, one line in. The run is marked
+// as the two-run shell marks its runs, so that a start Wine failed, which
+// leaves the whole file to cat, is told and made again.
 TEST(WindowsUnderWine, RedirectedInputFromAFileTakesOneLine) {
     const std::filesystem::path input_file =
         std::filesystem::path(WINE_PREFIX).parent_path() / "input.txt";
     const std::string then_cat =
-        "exec <\"$1\"; shift; sh \"$@\"; status=$?; cat; exit $status";
+        "exec <\"$1\"; shift; printf '%s' \"$0\"; sh \"$@\"; status=$?; printf '[%s]' $status; "
+        "cat; exit $status";
     for (const std::string& input : redirected_inputs) {
         SCOPED_TRACE(testing::PrintToString(input));
         write_file(input_file, input);
-        const std::vector<std::string> head = {"sh", "-c", then_cat, "sh", input_file.string(),
-                                               FAKED_CLOCK, "--forget", "2024-03-01"};
+        const std::vector<std::string> head = {"sh",         "-c",        then_cat,
+                                               wine_run_mark, input_file.string(),
+                                               FAKED_CLOCK,  "--forget",  "2024-03-01"};
         std::vector<std::string> windows = head;
         windows.insert(windows.end(), {WINE64, wine_program.exe});
         std::vector<std::string> native = head;
