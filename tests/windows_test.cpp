@@ -514,12 +514,14 @@ TEST(WindowsUnderWine, FileGivenBackPast4GiB) {
         std::ofstream append(input_file, std::ios::binary | std::ios::app);
         append << "15/06/1990\r\n16/07/1991\r\n";
     }
-    const std::string then_cat = "sh \"$@\"; status=$?; cat; exit $status";
+    // Marked as in RedirectedInputFromAFileTakesOneLine, for a failed start.
+    const std::string then_cat =
+        "printf '%s' \"$0\"; sh \"$@\"; status=$?; printf '[%s]' $status; cat; exit $status";
     const auto run_from_start = [&](std::vector<std::string> program) {
         const int file = open(input_file.c_str(), O_RDONLY | O_CLOEXEC);
         EXPECT_EQ(lseek(file, start, SEEK_SET), start);
-        std::vector<std::string> command = {"sh", "-c", then_cat, "sh", FAKED_CLOCK, "--forget",
-                                            "2024-03-01"};
+        std::vector<std::string> command = {"sh",        "-c",       then_cat,    wine_run_mark,
+                                            FAKED_CLOCK, "--forget", "2024-03-01"};
         command.insert(command.end(), program.begin(), program.end());
         process_options options;
         options.stdin_fd = file;
