@@ -131,7 +131,9 @@ echo "the user's notes" >"$from_git/notes.txt"
 echo "an older package" >"$from_git/compleanno_0.9.0_$arch.deb"
 (cd "$from_git" && sha256sum notes.txt "compleanno_0.9.0_$arch.deb") >"$work/users_files"
 users_files_kept() { (cd "$from_git" && sha256sum -c --quiet "$work/users_files") >&2 || fail "$1 lost the user's files"; }
-ls -A "$work" | grep -Fvx -e out -e out.log >"$work/before"
+# The list itself is left out of both: the shell makes it while ls may
+# still be reading the folder.
+ls -A "$work" | grep -Fvx -e out -e out.log -e before >"$work/before"
 package "$link" "$from_git" 077 unset
 users_files_kept "make package"
 git -C "$checkout" status --porcelain | diff "$work/status.before" - >&2 ||
@@ -143,7 +145,7 @@ for file in "$deb" "$from_git/$dbgsym_name" "$from_git/compleanno_$version.dsc" 
 done
 [ -f "$deb" ] || exit 1
 # Nothing of the build outside the package directory.
-ls -A "$work" | grep -Fvx -e out -e out.log | diff "$work/before" - >&2 ||
+ls -A "$work" | grep -Fvx -e out -e out.log -e before | diff "$work/before" - >&2 ||
     fail "make package wrote outside its directory"
 [ -z "$(ls -A "$TMPDIR")" ] || fail "make package left files in TMPDIR: $(ls -A "$TMPDIR")"
 
