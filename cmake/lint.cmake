@@ -12,7 +12,7 @@ function(compleanno_lint_database name compiler)
   foreach(flag IN LISTS lint_FLAGS)
     # GCC's alone, which clang refuses; they choose registers, alignment
     # and optimisations, nothing that the checks read.
-    if(NOT flag MATCHES "^-(mpreferred-stack-boundary=|malign-data=|fcall-used-|fno-move-loop-invariants$)")
+    if(NOT flag MATCHES "^-(mpreferred-stack-boundary=|malign-data=|fcall-used-|fno-(move-loop-invariants|if-conversion|tree-tail-merge|tree-coalesce-vars)$)")
       list(APPEND arguments ${flag})
     endif()
   endforeach()

@@ -22,9 +22,20 @@ bool is_parameter(std::uint8_t byte) { return byte >= 0x30 && byte <= 0x3F; }
 bool is_intermediate(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x2F; }
 bool is_final(std::uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
 
+// The first byte of the character that ends before end (above 0), by the
+// shape of the bytes: 0 for those that follow a character's first.
+std::uint8_t character_start(const std::uint8_t* shape, std::uint8_t end) {
+    auto start = static_cast<std::uint8_t>(end - 1);
+    while (start > 0 && shape[start] == 0) {
+        --start;
+    }
+    return start;
+}
+
 key_answer nothing() {
-    key_answer answer{};
+    key_answer answer;
     answer.action = key_action::ignore;
+    answer.echo_size = 0;
     return answer;
 }
 
@@ -115,11 +126,10 @@ void line_editor::handle_held_sequence(std::uint8_t byte, key_answer& answer) no
             goes_on = utf8_follows(held_[0], held_count_, byte);
             if (goes_on && held_count_ + 1 == utf8_size_) {
                 hold(byte);
-                const std::uint8_t columns = visible_columns(held_, held_count_, width_);
                 const std::uint8_t size = held_count_;
                 held_count_ = 0;
                 state_ = state::text;
-                store(held_, size, columns, answer);
+                store(held_, size, answer);
                 return;
             }
             break;
@@ -204,23 +214,23 @@ void line_editor::release_held(key_answer& answer) noexcept {
 }
 
 void line_editor::store_single(std::uint8_t byte, key_answer& answer) noexcept {
-    store(&byte, 1, visible_columns(&byte, 1, width_, letter_), answer);
+    store(&byte, 1, answer);
 }
 
-void line_editor::store(const std::uint8_t* bytes, std::uint8_t size, std::uint8_t columns,
+void line_editor::store(const std::uint8_t* bytes, std::uint8_t size,
                         key_answer& answer) noexcept {
     if (kept_ + size > max_kept_) {
         answer.action = key_action::bell;
         append(answer, "\a", 1);
         return;
     }
+    const std::uint8_t columns = append_shown(answer, bytes, size, width_, letter_);
     shape_[kept_] = static_cast<std::uint8_t>(size | columns << columns_shift);
     for (std::uint8_t i = 0; i < size; ++i) {
         text_[kept_ + i] = bytes[i];
         if (i > 0) shape_[kept_ + i] = 0;
     }
     kept_ = static_cast<std::uint8_t>(kept_ + size);
-    append_visible(answer, bytes, size, letter_);
     answer.action = key_action::store;
 }
 
@@ -236,10 +246,7 @@ void line_editor::erase_last(key_answer& answer) noexcept {
     std::uint8_t columns = 0;
     std::uint8_t erased = 0;
     do {
-        std::uint8_t start = static_cast<std::uint8_t>(kept_ - 1);
-        while (start > 0 && shape_[start] == 0) {
-            --start;
-        }
+        const std::uint8_t start = character_start(shape_, kept_);
         erased = static_cast<std::uint8_t>(shape_[start] >> columns_shift);
         columns = static_cast<std::uint8_t>(columns + erased);
         shape_[start] = 0;
@@ -282,10 +289,7 @@ key_answer line_echo::take_back() noexcept {
     // character is held.
     std::uint8_t staying = shown_;
     if (count_ < shown_) {
-        staying = static_cast<std::uint8_t>(shown_ - 1);
-        while (staying > 0 && shape_[staying] == 0) {
-            --staying;
-        }
+        staying = character_start(shape_, shown_);
     }
     // Nothing held: the bytes shown last may be the start of a sequence
     // again, cut off only by a byte now taken back (a lead byte shown
@@ -305,18 +309,11 @@ key_answer line_echo::take_back() noexcept {
     // cannot leave the screen alone: the one before it leaves with it, and
     // shows again below if it is still kept.
     while (staying > 0 && staying < shown_ && (shape_[staying] >> columns_shift) == 0) {
-        --staying;
-        while (staying > 0 && shape_[staying] == 0) {
-            --staying;
-        }
+        staying = character_start(shape_, staying);
     }
     // Off the screen, the last character first.
     while (shown_ > staying) {
-        std::uint8_t start = static_cast<std::uint8_t>(shown_ - 1);
-        while (start > 0 && shape_[start] == 0) {
-            --start;
-        }
-        unshow(start, answer);
+        unshow(character_start(shape_, shown_), answer);
         answer.action = key_action::erase;
     }
     settle(answer);
@@ -324,14 +321,22 @@ key_answer line_echo::take_back() noexcept {
     return answer;
 }
 
-bool line_echo::settled() const noexcept {
+// The size of the next character to show, or 0 when every byte kept is
+// shown or held as the start of a sequence that may still go on.
+std::uint8_t line_echo::next_size() const noexcept {
     if (shown_ == count_) {
-        return true;
+        return 0;
     }
     const std::uint8_t size = letter_ != nullptr ? 0 : utf8_size(bytes_[shown_]);
     const auto held = static_cast<std::uint8_t>(count_ - shown_);
-    return size != 0 && utf8_fitting(bytes_ + shown_, held) == held && held < size;
+    const std::uint8_t fitting = size != 0 ? utf8_fitting(bytes_ + shown_, held) : 1;
+    if (size != 0 && fitting == held && held < size) {
+        return 0;
+    }
+    return size != 0 && fitting == size ? size : 1;
 }
+
+bool line_echo::settled() const noexcept { return next_size() == 0; }
 
 key_answer line_echo::show_more() noexcept {
     key_answer answer = nothing();
@@ -360,28 +365,25 @@ key_answer line_echo::finish() noexcept {
 // What does not fit in the answer stays for show_more().
 void line_echo::settle(key_answer& answer) noexcept {
     while (shown_ < count_) {
-        if (settled()) {
+        const std::uint8_t size = next_size();
+        if (size == 0) {
             answer.action = key_action::pending;
             return;
         }
         if (std::size_t{answer.echo_size} + visible_room > line_editor_echo_room) {
             return;
         }
-        const std::uint8_t size = letter_ != nullptr ? 0 : utf8_size(bytes_[shown_]);
-        const auto held = static_cast<std::uint8_t>(count_ - shown_);
-        const std::uint8_t fitting = size != 0 ? utf8_fitting(bytes_ + shown_, held) : 1;
-        show(size != 0 && fitting == size ? size : 1, answer);
+        show(size, answer);
     }
 }
 
 void line_echo::show(std::uint8_t size, key_answer& answer) noexcept {
     const std::uint8_t* bytes = bytes_ + shown_;
-    const std::uint8_t columns = visible_columns(bytes, size, width_, letter_);
+    const std::uint8_t columns = append_shown(answer, bytes, size, width_, letter_);
     shape_[shown_] = static_cast<std::uint8_t>(size | columns << columns_shift);
     for (std::uint8_t i = 1; i < size; ++i) {
         shape_[shown_ + i] = 0;
     }
     shown_ = static_cast<std::uint8_t>(shown_ + size);
-    append_visible(answer, bytes, size, letter_);
     answer.action = key_action::store;
 }

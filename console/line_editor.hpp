@@ -85,8 +85,7 @@ private:
     void hold(std::uint8_t byte) noexcept;
     void release_held(key_answer& answer) noexcept;
     void store_single(std::uint8_t byte, key_answer& answer) noexcept;
-    void store(const std::uint8_t* bytes, std::uint8_t size, std::uint8_t columns,
-               key_answer& answer) noexcept;
+    void store(const std::uint8_t* bytes, std::uint8_t size, key_answer& answer) noexcept;
     void erase_last(key_answer& answer) noexcept;
     void end_line(key_answer& answer) noexcept;
 
@@ -145,6 +144,7 @@ public:
     key_answer show_more() noexcept;
 
 private:
+    std::uint8_t next_size() const noexcept;
     void settle(key_answer& answer) noexcept;
     void show(std::uint8_t size, key_answer& answer) noexcept;
     void unshow(std::uint8_t start, key_answer& answer) noexcept;

@@ -89,3 +89,15 @@ void append_erase(key_answer& answer, std::uint8_t columns) noexcept {
         }
     }
 }
+
+std::uint8_t append_shown(key_answer& answer, const std::uint8_t* bytes, std::uint8_t size,
+                          character_width width, code_page_letter letter) noexcept {
+    char shown[visible_room];
+    const std::uint8_t length = visible_form(bytes, size, shown, letter);
+    append(answer, shown, length);
+    if (size > 1 && !utf8_is_c1_control(bytes, size)) {
+        const std::uint8_t columns = width_of(width, bytes, size);
+        return columns > 2 ? 1 : columns;
+    }
+    return length;
+}

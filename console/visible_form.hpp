@@ -74,6 +74,10 @@ void append(key_answer& answer, const char* bytes, std::size_t size) noexcept;
 // The form of a character, by visible_form.
 void append_visible(key_answer& answer, const std::uint8_t* bytes, std::uint8_t size,
                     code_page_letter letter) noexcept;
+// The same, and the columns the character takes, as visible_columns gives
+// them: each form made once.
+std::uint8_t append_shown(key_answer& answer, const std::uint8_t* bytes, std::uint8_t size,
+                          character_width width, code_page_letter letter) noexcept;
 // A character of columns cells taken off the screen: back over it, blank
 // it, and back again.
 void append_erase(key_answer& answer, std::uint8_t columns) noexcept;

@@ -76,10 +76,13 @@ bool echo(const key_answer& answer, DWORD& error) {
     if (answer.echo_size == 0) {
         return true;
     }
-    return console_output != nullptr
-               ? write_all(console_output, input_code_page, answer.echo, answer.echo_size, error)
-               : write_all(GetStdHandle(STD_OUTPUT_HANDLE), 0, answer.echo, answer.echo_size,
-                           error);
+    HANDLE handle = console_output;
+    UINT code_page = input_code_page;
+    if (handle == nullptr) {
+        handle = GetStdHandle(STD_OUTPUT_HANDLE);
+        code_page = 0;
+    }
+    return write_all(handle, code_page, answer.echo, answer.echo_size, error);
 }
 
 // Feeds bytes to the editor and echoes its answers; true once the line
@@ -132,7 +135,7 @@ bool edit_line(line_editor& editor, DWORD& error) {
             }
             continue;
         }
-        INPUT_RECORD record{};
+        INPUT_RECORD record;
         DWORD n = 0;
         if (ReadConsoleInputW(console_input, &record, 1, &n) == 0 || n == 0) {
             return echo(editor.end_of_input(), error);
@@ -193,7 +196,7 @@ console_take take_console(HANDLE in) {
     // Wine's console on a terminal takes that terminal out of its line
     // mode only once the console's input is looked at; a look takes no key
     // away, and done here it is done before the prompt shows.
-    INPUT_RECORD first{};
+    INPUT_RECORD first;
     DWORD seen = 0;
     (void)PeekConsoleInputW(in, &first, 1, &seen);
     return console_take::taken;

@@ -95,18 +95,18 @@ bool is_end_of_input(DWORD error) {
 // it takes descriptor 0), and that one is no input at all. Told apart by
 // the directory's file id.
 bool is_directory_given(HANDLE in) {
-    FILE_STANDARD_INFO standard{};
+    FILE_STANDARD_INFO standard;
     if (GetFileInformationByHandleEx(in, FileStandardInfo, &standard, sizeof standard) == 0 ||
         standard.Directory == 0) {
         return false;
     }
-    FILE_ID_INFO given{};
-    FILE_ID_INFO current{};
     const HANDLE here = CreateFileW(L".", 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (here == INVALID_HANDLE_VALUE) {
         return true;
     }
+    FILE_ID_INFO given;
+    FILE_ID_INFO current;
     const BOOL known = GetFileInformationByHandleEx(in, FileIdInfo, &given, sizeof given) != 0 &&
                        GetFileInformationByHandleEx(here, FileIdInfo, &current, sizeof current) != 0;
     CloseHandle(here);
@@ -203,7 +203,7 @@ public:
     void take_line_feed(redirected_line& line) {
         if (used_ == filled_) {
             if (type_ == FILE_TYPE_PIPE) {
-                char next[1] = {};
+                char next[1];
                 DWORD seen = 0;
                 if (PeekNamedPipe(in_, next, sizeof next, &seen, nullptr, nullptr) != 0) {
                     if (seen == 0 || next[0] != '\n') {
@@ -248,10 +248,11 @@ private:
     // read fails otherwise.
     bool read_waiting(DWORD size, DWORD& n) {
         while (ReadFile(in_, chunk, size, &n, nullptr) == 0) {
-            if (GetLastError() == ERROR_MORE_DATA) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_MORE_DATA) {
                 break;
             }
-            if (GetLastError() != ERROR_NO_DATA) {
+            if (error != ERROR_NO_DATA) {
                 return false;
             }
             Sleep(pause_ms);
@@ -323,7 +324,7 @@ std::uint8_t read_redirected_line(HANDLE in, std::uint8_t* text, std::uint8_t ma
 
 }  // namespace
 
-void display_string(const char* text) { output.put_text(text); }
+void display_string(const char* text) { put_output(text, dollar_text_size(text)); }
 
 void buffered_keyboard_input(line_buffer_record& buffer) {
     const std::uint8_t max_kept = kept_at_most(buffer.capacity, sizeof buffer.text);
@@ -352,7 +353,7 @@ void buffered_keyboard_input(line_buffer_record& buffer) {
 }
 
 system_date get_system_date() {
-    SYSTEMTIME local{};
+    SYSTEMTIME local;
     GetLocalTime(&local);
     return system_date{local.wYear, static_cast<std::uint8_t>(local.wMonth),
                        static_cast<std::uint8_t>(local.wDay)};
