@@ -101,6 +101,7 @@ typed first_half() { return {"{\"firstHalf\":true}", ""}; }
 // columns it took, and the last stays for the line's answer.
 std::vector<std::vector<typed>> typed_and_erased(const std::vector<std::string>& characters) {
     std::vector<std::vector<typed>> runs;
+    runs.reserve(characters.size());
     for (const std::string& c : characters) {
         runs.push_back({text("1" + c), key("Backspace"), text(c), key("Enter")});
     }
