@@ -1468,6 +1468,9 @@ TEST_F(Terminal, WidthsOfTheLocaleKeptAndErasedAlike) {
         options.locale = c.locale;
         std::vector<std::string> command = on_1_march_2024();
         if (c.redirected) {
+            // In a pipeline the program is not the process the run knows,
+            // so the faked clock removes its own files.
+            command.insert(command.begin() + 2, "--forget");
             std::vector<std::string> piped = {"sh", "-c", "printf '%s' \"$0\" | \"$@\"", c.input};
             piped.insert(piped.end(), command.begin(), command.end());
             command = piped;
